@@ -1,0 +1,53 @@
+// CContextStat: the tag statistics of a hidden-Markov tagger (.ctx files):
+// per tag its frequency and how often each tag directly followed each other
+// tag. Only the first context record answers queries.
+//
+// Thread-safety: loading and Clear need exclusive access; the queries are
+// const and may run concurrently.
+#ifndef VELDRA_ENGINE_LEXICON_CONTEXT_STAT_H_
+#define VELDRA_ENGINE_LEXICON_CONTEXT_STAT_H_
+
+#include <string>
+#include <vector>
+
+namespace veldra {
+
+struct ContextRecord {
+  int key = 0;
+  int totalFrequency = 0;
+  std::vector<int> tagFrequencies;  // N entries, tag-table order
+  std::vector<int> transitions;     // N x N, row = previous tag's index
+};
+
+class CContextStat {
+ public:
+  CContextStat();
+  virtual ~CContextStat();
+  CContextStat(const CContextStat&) = delete;
+  CContextStat& operator=(const CContextStat&) = delete;
+
+  // False when the file cannot be opened (statistics unchanged) or is
+  // malformed (statistics left empty); *error names the file and the fault.
+  bool LoadFile(const std::string& path, std::string* error = nullptr);
+  void Clear();
+
+  int TagFrequency(int tag) const;
+  // 0.1 * F(prev) / T + 0.9 * M(prev, cur) / F(prev), or 0.000001.
+  double TransitionScore(int previous, int current) const;
+
+  const std::vector<int>& tagTable() const { return tagTable_; }
+  const std::vector<ContextRecord>& records() const { return records_; }
+  // Replaces the contents; used by the trainer and the tools.
+  void Assign(std::vector<int> tagTable, std::vector<ContextRecord> records);
+  // Writes the .ctx file.
+  bool Save(const std::string& path, std::string* error = nullptr) const;
+
+ private:
+  int IndexOf(int tag) const;
+  std::vector<int> tagTable_;
+  std::vector<ContextRecord> records_;
+};
+
+}  // namespace veldra
+
+#endif  // VELDRA_ENGINE_LEXICON_CONTEXT_STAT_H_

@@ -1,0 +1,75 @@
+// CDictionary: the read-only word store behind the core dictionary, the
+// bigram dictionary and the three role dictionaries (.dct files).
+//
+// Words are grouped into 6768 buckets by their first character: a Chinese
+// character's bucket is its GB2312 row and cell, (b1 - 0xB0) * 94 +
+// (b2 - 0xA1); every delimiter shares bucket 3755. Within a bucket entries are
+// sorted by stored text (plain unsigned byte order) and then by tag. A word in
+// a Chinese bucket is stored without its first character.
+//
+// Lookups take the caller's zero-terminated buffer and trim leading and
+// trailing spaces from it in place, whatever the outcome.
+//
+// Thread-safety: loading and Clear need exclusive access; the lookups are
+// const and may run concurrently on a loaded dictionary.
+#ifndef VELDRA_ENGINE_LEXICON_DICTIONARY_H_
+#define VELDRA_ENGINE_LEXICON_DICTIONARY_H_
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace veldra {
+
+constexpr int kBucketCount = 6768;
+constexpr int kDelimiterBucket = 3755;
+constexpr int kMaxWordBytes = 100;  // word buffers, terminator included
+
+struct DictEntry {
+  std::string text;  // stored text: without the first character in a Chinese bucket
+  int tag = 0;
+  int frequency = 0;
+};
+
+class CDictionary {
+ public:
+  CDictionary();
+  virtual ~CDictionary();
+  CDictionary(const CDictionary&) = delete;
+  CDictionary& operator=(const CDictionary&) = delete;
+
+  // Reads a whole .dct file from `stream` and closes it. A file that ends
+  // before the last bucket or holds a negative length is rejected: the
+  // dictionary is left empty, false is returned and *error (when given) says
+  // what is wrong and at which byte offset.
+  bool ReadFrom(std::FILE* stream, std::string* error = nullptr);
+  // Opens `path` ("rb") and reads it; errors name the file.
+  bool Load(const std::string& path, std::string* error = nullptr);
+  void Clear();
+  bool loaded() const { return loaded_; }
+
+  bool ContainsWord(char* word, int tag) const;
+  int WordFrequency(char* word, int tag) const;
+  // Writes up to `capacity` (tag, frequency) pairs of `word` in stored order.
+  bool ListTags(char* word, int* tags, int* frequencies, int capacity,
+                int* count) const;
+  // The smallest stored word that begins with `text`; `word` receives it
+  // (kMaxWordBytes buffer) and `tag` its tag handle; false and tag -1 if none.
+  bool FirstWordWithPrefix(char* text, char* word, int* tag) const;
+
+  // Bucket of a word's first character, or -1 when it has none.
+  static int BucketOf(const char* word);
+  // The first character restored in front of a bucket's stored text.
+  static std::string BucketPrefix(int bucket);
+  const std::vector<DictEntry>& Bucket(int bucket) const {
+    return buckets_[bucket];
+  }
+
+ private:
+  std::vector<std::vector<DictEntry>> buckets_;
+  bool loaded_ = false;
+};
+
+}  // namespace veldra
+
+#endif  // VELDRA_ENGINE_LEXICON_DICTIONARY_H_

@@ -1,0 +1,48 @@
+// CUnknowWord: a recognizer of unknown words (person, place or
+// transliterated names). It role-tags a rough result with its own role
+// dictionary and statistics and writes every recognized name span into the
+// candidate net under its class tag and class text.
+//
+// Thread-safety: none; one recognizer per segmenter.
+#ifndef VELDRA_ENGINE_TAGGING_UNKNOWN_WORD_H_
+#define VELDRA_ENGINE_TAGGING_UNKNOWN_WORD_H_
+
+#include <string>
+
+#include "engine/lexicon/dictionary.h"
+#include "engine/segment/dynamic_array.h"
+#include "engine/segment/seg_graph.h"
+#include "engine/tagging/span.h"
+
+namespace veldra {
+
+class CUnknowWord {
+ public:
+  CUnknowWord();
+  virtual ~CUnknowWord();
+  CUnknowWord(const CUnknowWord&) = delete;
+  CUnknowWord& operator=(const CUnknowWord&) = delete;
+
+  // Loads pathPrefix + ".dct" and pathPrefix + ".ctx". Missing files are
+  // not an error (the recognizer then works with empty data); a file that
+  // exists but is malformed is: false, with *error naming it.
+  bool Load(const std::string& pathPrefix, int kind,
+            std::string* error = nullptr);
+  // Clears the role dictionary and the role statistics.
+  void Clear();
+
+  bool Recognize(WordItem* items, const CDictionary& coreDictionary,
+                 CDynamicArray& candidateNet, const CSegGraph& atomGraph);
+  // Whether a two-character word reads better as given-name characters
+  // (roles C, D) than as surname and one-character given name (B, E).
+  bool PrefersGivenName(const char* word) const;
+
+  CDictionary roleDictionary;
+  CSpan roleTagger;
+  int newWordTag = 0;
+  std::string newWordText;
+};
+
+}  // namespace veldra
+
+#endif  // VELDRA_ENGINE_TAGGING_UNKNOWN_WORD_H_

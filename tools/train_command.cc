@@ -1,0 +1,12 @@
+#include <cstdio>
+
+#include "tools/commands.h"
+
+namespace veldra {
+
+int RunTrainCommand(int, char**) {
+  std::fprintf(stderr, "veldra: not built yet\n");
+  return 1;
+}
+
+}  // namespace veldra
