@@ -1,0 +1,63 @@
+// The batch run over a work directory: the platform-free logic shared by the
+// `veldra batch` command and the dialog. Choosing a work directory scans it
+// into classes (its sub-folders) and document counts and creates the output
+// root `Split` beside it; running segments every document of every class
+// into Split/<class>/<title>_cla.txt and gathers each class into
+// Split/<class>.txt (the count line, then one line per document, CR LF).
+//
+// Thread-safety: ScanWorkDir and RunBatch may run on any thread; RunBatch
+// calls `progress` from the thread that called it, never concurrently.
+#ifndef VELDRA_APP_BATCH_H_
+#define VELDRA_APP_BATCH_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace veldra {
+
+enum class TextEncoding { Gbk, Utf8 };
+
+struct ScanResult {
+  std::string workDir;    // the chosen directory, ending with "/"
+  std::string outputDir;  // the output root, ending with "/Split/"
+  unsigned classCount = 0;
+  unsigned docTotal = 0;
+  std::vector<std::string> classNames;  // sorted by name (byte order)
+  std::vector<std::string> countLines;  // "%u\r\n" per class
+  std::string status;  // "共%d个子目录,总共%d篇文本" (UTF-8)
+};
+
+// Scans `chosenDir`. False with *error (naming the directory) when it is
+// missing or unreadable; an empty `chosenDir` gives an empty result and true.
+bool ScanWorkDir(const std::string& chosenDir, ScanResult* scan,
+                 std::string* error);
+
+struct BatchOptions {
+  bool removeStopWords = true;
+  bool tagOutput = false;
+  std::string dataDir;  // the folder holding coreDict.dct etc.
+  int jobs = 1;         // segmenters working in parallel
+  TextEncoding encoding = TextEncoding::Gbk;
+};
+
+struct BatchProgress {
+  unsigned documentsDone = 0;
+  unsigned documentsTotal = 0;
+  uint64_t bytesDone = 0;
+};
+
+enum class BatchOutcome {
+  Done,            // "分词完成！"
+  NothingToDo,     // no class or no document: returns silently
+  DataLoadFailed,  // "Data目录加载失败！"; *error says which file and why
+};
+
+BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
+                      const std::function<void(const BatchProgress&)>& progress,
+                      std::string* error);
+
+}  // namespace veldra
+
+#endif  // VELDRA_APP_BATCH_H_
