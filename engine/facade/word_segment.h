@@ -3,8 +3,13 @@
 // person, place and transliteration recognizers, the stop-word set), the
 // segmentation driver and the ranked results of the last sentence.
 //
-// Thread-safety: none. Several segmenters may live in one process, one per
-// thread; nothing here is shared between instances.
+// Use: LoadResources (or LoadResourcesFromDir), set stageMask, then for each
+// chunk SegmentSentence and read rankedResults[0 .. resultCount() - 1];
+// ReleaseResources at the end of a run.
+//
+// Thread-safety: none; one call at a time per object. Several segmenters may
+// live in one process, one per thread: nothing here is shared between
+// instances, and the engine keeps no global state.
 #ifndef VELDRA_ENGINE_FACADE_WORD_SEGMENT_H_
 #define VELDRA_ENGINE_FACADE_WORD_SEGMENT_H_
 
@@ -38,14 +43,28 @@ class CWordSegment {
   // Loads every data file from startDir + "/data/". True when all loaded or
   // already loaded; otherwise false with *error naming the file and cause.
   bool LoadResources(const std::string& startDir, std::string* error = nullptr);
+  // The same with the data folder itself named (coreDict.dct, lexical.ctx,
+  // nr/ns/tr .dct and .ctx, BigramDict.dct, stopwords.txt are read from it in
+  // that order). Missing role files are not an error; every other missing,
+  // unreadable or malformed file is. A failed load leaves the object
+  // unloaded and empty, so the next call reads everything again.
+  bool LoadResourcesFromDir(const std::string& dataDir,
+                            std::string* error = nullptr);
   void ReleaseResources();
-  // Segments one chunk of double-byte characters (at most kMaxChunkBytes).
+  // Segments one chunk of double-byte characters (at most kMaxChunkBytes)
+  // and ranks its results into rankedResults / rankedScores. A null chunk or
+  // one longer than kMaxChunkBytes is refused: false, resultCount() 0 and
+  // rankedResults[0] empty. The resources must have been loaded.
   bool SegmentSentence(const char* chunk);
   bool IsStopWord(const char* text) const;
 
+  // Scores, orders and adjusts the segmenter's results into rankedResults.
+  bool RankResults();
+
+  // Number of valid entries of rankedResults after SegmentSentence.
   int resultCount() const { return segmenter.resultCount; }
 
-  std::vector<Result> rankedResults;
+  std::vector<Result> rankedResults;  // kMaxResults entries
   double rankedScores[kMaxResults] = {};
   int loaded = 0;
   CStopWords stopWords;
@@ -59,6 +78,10 @@ class CWordSegment {
   CUnknowWord personRecognizer;
   CUnknowWord translitRecognizer;
   CUnknowWord placeRecognizer;
+
+ private:
+  // Empties every resource, loaded or not.
+  void ClearResources();
 };
 
 }  // namespace veldra

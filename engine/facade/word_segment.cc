@@ -1,0 +1,167 @@
+#include "engine/facade/word_segment.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/facade/result_ranking.h"
+#include "engine/text/class_words.h"
+
+namespace veldra {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string OpenError(const std::string& path) {
+  return "cannot open " + path + ": " + std::strerror(errno);
+}
+
+// A .dct file read into `dictionary`; errors name the file.
+bool LoadDictionary(const std::string& path, CDictionary* dictionary,
+                    std::string* error) {
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) {
+    *error = OpenError(path);
+    return false;
+  }
+  std::string cause;
+  if (!dictionary->ReadFrom(stream, &cause)) {  // closes the stream
+    *error = path + ": " + cause;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CWordSegment::CWordSegment() : rankedResults(kMaxResults) {
+  segmenter.resultCount = 0;
+}
+
+CWordSegment::~CWordSegment() { ReleaseResources(); }
+
+bool CWordSegment::LoadResources(const std::string& startDir,
+                                 std::string* error) {
+  // Paths are built as std::string, so a start directory of any length is
+  // joined whole; a path the system cannot open fails with its own cause.
+  return LoadResourcesFromDir(startDir + "/data", error);
+}
+
+bool CWordSegment::LoadResourcesFromDir(const std::string& dataDir,
+                                        std::string* error) {
+  if (loaded != 0) return true;
+  std::string message;
+  std::string* why = error != nullptr ? error : &message;
+  const std::string base = dataDir + "/";
+
+  bool ok = LoadDictionary(base + "coreDict.dct", &coreDict, why);
+  if (ok) {
+    ok = posTagger.context.LoadFile(base + "lexical.ctx", why);
+    posTagger.kind = Pos;
+  }
+  ok = ok && personRecognizer.Load(base + "nr", Person, why);
+  ok = ok && placeRecognizer.Load(base + "ns", Place, why);
+  ok = ok && translitRecognizer.Load(base + "tr", Transliteration, why);
+  ok = ok && LoadDictionary(base + "BigramDict.dct", &bigramDict, why);
+  if (ok) {
+    // The stop words belong to a complete load: without them the object
+    // stays unloaded, so every later call fails the same way instead of
+    // going ahead silently with an empty set.
+    const std::string path = base + "stopwords.txt";
+    File stream(std::fopen(path.c_str(), "r"));
+    if (stream == nullptr) {
+      *why = OpenError(path);
+      ok = false;
+    } else if (!stopWords.ReadStopWords(stream.get())) {
+      *why = "cannot read " + path;
+      ok = false;
+    }
+  }
+  if (!ok) {
+    // Nothing half-loaded stays behind.
+    ClearResources();
+    return false;
+  }
+  loaded = 1;
+  return true;
+}
+
+void CWordSegment::ReleaseResources() {
+  if (loaded == 1) ClearResources();
+  loaded = 0;
+}
+
+void CWordSegment::ClearResources() {
+  stopWords.Clear();
+  coreDict.Clear();
+  bigramDict.Clear();
+  posTagger.context.Clear();
+  personRecognizer.Clear();
+  translitRecognizer.Clear();
+  placeRecognizer.Clear();
+}
+
+bool CWordSegment::SegmentSentence(const char* chunk) {
+  const size_t chunkLen =
+      chunk == nullptr ? 0 : strnlen(chunk, kMaxChunkBytes + 1);
+  if (chunk == nullptr || chunkLen > kMaxChunkBytes) {
+    // Refused rather than cut: the caller cuts its chunks at character
+    // boundaries it knows; cutting here could split a character or a word.
+    segmenter.resultCount = 0;
+    rankedResults[0][0].text[0] = '\0';
+    rankedResults[0][0].tag = -1;
+    return false;
+  }
+  const size_t markerLen = std::strlen(kBeginMarker);
+  char* at = sentence;
+  std::memcpy(at, kBeginMarker, markerLen);
+  at += markerLen;
+  std::memcpy(at, chunk, chunkLen);
+  at += chunkLen;
+  std::memcpy(at, kEndMarker, markerLen);
+  at += markerLen;
+  *at = '\0';
+
+  segmenter.RoughSegment(sentence, coreDict, bigramDict, smoothFactor);
+  for (int i = 0; i < segmenter.resultCount; ++i) {
+    WordItem* items = segmenter.results[i].data();
+    if (stageMask & STAGE_PERSON) {
+      personRecognizer.Recognize(items, coreDict, segmenter.candidateNet,
+                                 segmenter.segGraph);
+    }
+    if (stageMask & STAGE_TRANSLIT) {
+      translitRecognizer.Recognize(items, coreDict, segmenter.candidateNet,
+                                   segmenter.segGraph);
+    }
+    if (stageMask & STAGE_PLACE) {
+      placeRecognizer.Recognize(items, coreDict, segmenter.candidateNet,
+                                segmenter.segGraph);
+    }
+  }
+  segmenter.RefineSegment(bigramDict, coreDict, smoothFactor);
+  if (stageMask & STAGE_POS_TAG) {
+    for (int i = 0; i < segmenter.resultCount; ++i) {
+      posTagger.TagSentence(segmenter.results[i].data(), coreDict, coreDict);
+    }
+  }
+  RankResults();
+  return true;
+}
+
+bool CWordSegment::RankResults() {
+  const RankingModel model{posTagger.context, personRecognizer,
+                           placeRecognizer.roleDictionary};
+  return veldra::RankResults(segmenter.results, segmenter.resultCount, model,
+                             &rankedResults, rankedScores);
+}
+
+bool CWordSegment::IsStopWord(const char* text) const {
+  return text != nullptr && stopWords.Contains(text);
+}
+
+}  // namespace veldra
