@@ -1,0 +1,163 @@
+#include "engine/lexicon/context_stat.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "engine/lexicon/file_bytes.h"
+
+namespace veldra {
+
+namespace {
+
+constexpr double kScoreFloor = 0.000001;
+
+std::string Offset(std::uint64_t offset) {
+  return "byte offset " + std::to_string(offset);
+}
+
+}  // namespace
+
+CContextStat::CContextStat() = default;
+
+CContextStat::~CContextStat() { Clear(); }
+
+void CContextStat::Clear() {
+  std::vector<int>().swap(tagTable_);
+  std::vector<ContextRecord>().swap(records_);
+}
+
+bool CContextStat::LoadFile(const std::string& path, std::string* error) {
+  std::FILE* stream = OpenForReading(path, error);
+  if (stream == nullptr) return false;  // the statistics stay as they were
+  Clear();
+  std::string bytes;
+  std::string message;
+  auto fail = [&](const std::string& what) {
+    Clear();
+    if (error != nullptr) *error = path + ": " + what;
+    return false;
+  };
+  if (!ReadWholeStream(stream, &bytes, &message)) return fail(message);
+  const std::uint64_t size = bytes.size();
+  if (size < 4) {
+    return fail("file ends at " + Offset(size) + " before the tag count");
+  }
+  const int n = LoadInt32(bytes, 0);
+  if (n < 0) return fail("negative tag count " + std::to_string(n));
+  const std::uint64_t tags = static_cast<std::uint64_t>(n);
+  // Sizes are checked against the file before anything is allocated, in
+  // 64 bits so that a huge count cannot wrap around.
+  if (4 * tags > size - 4) {
+    return fail("tag table of " + std::to_string(n) + " tags needs " +
+                std::to_string(4 * tags) + " bytes from byte offset 4, but " +
+                "the file ends at " + Offset(size));
+  }
+  tagTable_.resize(n);
+  for (int i = 0; i < n; ++i) tagTable_[i] = LoadInt32(bytes, 4 + 4 * i);
+  std::uint64_t pos = 4 + 4 * tags;
+  const std::uint64_t recordSize = 8 + 4 * tags + 4 * tags * tags;
+  // An incomplete record (even a partial key) makes the file malformed; it
+  // is refused rather than read in part.
+  while (pos < size) {
+    if (size - pos < recordSize) {
+      return fail("context record " + std::to_string(records_.size()) +
+                  " at " + Offset(pos) + " needs " +
+                  std::to_string(recordSize) + " bytes, but the file ends at " +
+                  Offset(size));
+    }
+    ContextRecord record;
+    record.key = LoadInt32(bytes, pos);
+    record.totalFrequency = LoadInt32(bytes, pos + 4);
+    pos += 8;
+    record.tagFrequencies.resize(n);
+    for (int i = 0; i < n; ++i) {
+      record.tagFrequencies[i] = LoadInt32(bytes, pos);
+      pos += 4;
+    }
+    record.transitions.resize(tags * tags);
+    for (std::uint64_t i = 0; i < tags * tags; ++i) {
+      record.transitions[i] = LoadInt32(bytes, pos);
+      pos += 4;
+    }
+    records_.push_back(std::move(record));
+  }
+  return true;
+}
+
+int CContextStat::IndexOf(int tag) const {
+  int lo = 0;
+  int hi = static_cast<int>(tagTable_.size()) - 1;
+  int mid = hi / 2;
+  while (lo <= hi) {
+    if (tagTable_[mid] == tag) return mid;
+    if (tagTable_[mid] < tag) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+    mid = (lo + hi) / 2;
+  }
+  return -1;
+}
+
+int CContextStat::TagFrequency(int tag) const {
+  if (records_.empty()) return 0;
+  int index = IndexOf(tag);
+  if (index < 0) return 0;
+  return records_.front().tagFrequencies[index];
+}
+
+double CContextStat::TransitionScore(int previous, int current) const {
+  if (records_.empty()) return kScoreFloor;
+  int p = IndexOf(previous);
+  int c = IndexOf(current);
+  if (p < 0 || c < 0) return kScoreFloor;
+  const ContextRecord& record = records_.front();
+  const std::size_t n = tagTable_.size();
+  int f = record.tagFrequencies[p];
+  int m = record.transitions[p * n + c];
+  if (f == 0 || m == 0) return kScoreFloor;
+  // A record whose total is 0 gives no relative frequency; its term is left
+  // out rather than divided by zero.
+  double relative = record.totalFrequency != 0
+                        ? static_cast<double>(f) / record.totalFrequency
+                        : 0.0;
+  return 0.1 * relative + 0.9 * static_cast<double>(m) / f;
+}
+
+void CContextStat::Assign(std::vector<int> tagTable,
+                          std::vector<ContextRecord> records) {
+  tagTable_ = std::move(tagTable);
+  records_ = std::move(records);
+  // Every record is made to match the tag table, so queries never index
+  // outside its arrays.
+  const std::size_t n = tagTable_.size();
+  for (ContextRecord& record : records_) {
+    record.tagFrequencies.resize(n, 0);
+    record.transitions.resize(n * n, 0);
+  }
+}
+
+bool CContextStat::Save(const std::string& path, std::string* error) const {
+  const std::size_t n = tagTable_.size();
+  std::string bytes;
+  bytes.reserve(4 + 4 * n + records_.size() * (8 + 4 * n + 4 * n * n));
+  AppendInt32(&bytes, static_cast<int>(n));
+  for (int tag : tagTable_) AppendInt32(&bytes, tag);
+  for (const ContextRecord& record : records_) {
+    AppendInt32(&bytes, record.key);
+    AppendInt32(&bytes, record.totalFrequency);
+    for (std::size_t i = 0; i < n; ++i) {
+      AppendInt32(&bytes, i < record.tagFrequencies.size()
+                              ? record.tagFrequencies[i]
+                              : 0);
+    }
+    for (std::size_t i = 0; i < n * n; ++i) {
+      AppendInt32(&bytes,
+                  i < record.transitions.size() ? record.transitions[i] : 0);
+    }
+  }
+  return WriteWholeFile(path, bytes, error);
+}
+
+}  // namespace veldra

@@ -1,0 +1,277 @@
+#include "engine/lexicon/dictionary.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "engine/lexicon/file_bytes.h"
+#include "engine/text/gbk.h"
+
+namespace veldra {
+
+namespace {
+
+// Where a located word is searched: its bucket, the text stored there and
+// the part of the word that the bucket implies (its first character).
+struct Location {
+  int bucket = -1;
+  std::string_view stored;
+  std::string_view prefix;
+};
+
+// Trims leading and trailing spaces of `word` in place and locates it. The
+// kind of the first character is judged before trimming, so a word that
+// begins with a space is trimmed but never located.
+bool LocateWord(char* word, Location* location) {
+  int kind = CharKind(word);
+  std::size_t length = std::strlen(word);
+  while (length > 0 && word[length - 1] == ' ') word[--length] = 0;
+  std::size_t lead = 0;
+  while (lead < length && word[lead] == ' ') ++lead;
+  if (lead > 0) {
+    std::memmove(word, word + lead, length - lead + 1);
+    length -= lead;
+  }
+  if (length == 0) return false;
+  if (kind == Hanzi) {
+    int bucket = CDictionary::BucketOf(word);
+    if (bucket < 0) return false;
+    location->bucket = bucket;
+    location->prefix = std::string_view(word, 2);
+    location->stored = std::string_view(word + 2, length - 2);
+  } else if (kind == Delimiter) {
+    location->bucket = kDelimiterBucket;
+    location->prefix = std::string_view();
+    location->stored = std::string_view(word, length);
+  } else {
+    return false;
+  }
+  return location->stored.size() < static_cast<std::size_t>(kMaxWordBytes);
+}
+
+// Binary search for (stored, tag) in one bucket. Returns the position found
+// (with tag -1 the first entry of that text) or -1; when nothing is found,
+// *start receives where a prefix scan may begin: at or before the first
+// entry whose text is not smaller than `stored`.
+int SearchBucket(const std::vector<DictEntry>& entries, std::string_view stored,
+                 int tag, int* start) {
+  int lo = 0;
+  int hi = static_cast<int>(entries.size()) - 1;
+  int mid = hi / 2;
+  while (lo <= hi) {
+    int cmp = std::string_view(entries[mid].text).compare(stored);
+    if (cmp < 0) {
+      lo = mid + 1;
+    } else if (cmp > 0) {
+      hi = mid - 1;
+    } else if (tag == -1 || entries[mid].tag == tag) {
+      if (tag == -1) {
+        while (mid > 0 && entries[mid - 1].text == stored) --mid;
+      }
+      return mid;
+    } else if (entries[mid].tag < tag) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+    mid = (lo + hi) / 2;
+  }
+  if (start != nullptr) {
+    int position = (lo + hi) / 2 - 1;
+    *start = position < 0 ? 0 : position;
+  }
+  return -1;
+}
+
+std::string Offset(std::size_t offset) {
+  return "byte offset " + std::to_string(offset);
+}
+
+}  // namespace
+
+CDictionary::CDictionary() : buckets_(kBucketCount) {}
+
+CDictionary::~CDictionary() { Clear(); }
+
+void CDictionary::Clear() {
+  for (std::vector<DictEntry>& bucket : buckets_) {
+    std::vector<DictEntry>().swap(bucket);
+  }
+  loaded_ = false;
+}
+
+bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
+  Clear();
+  std::string bytes;
+  if (!ReadWholeStream(stream, &bytes, error)) return false;
+  const std::size_t size = bytes.size();
+  std::size_t pos = 0;
+  auto fail = [&](const std::string& message) {
+    Clear();
+    if (error != nullptr) *error = message;
+    return false;
+  };
+  for (int b = 0; b < kBucketCount; ++b) {
+    if (size - pos < 4) {
+      return fail("file ends at " + Offset(size) +
+                  " while reading the entry count of bucket " +
+                  std::to_string(b) + " of " + std::to_string(kBucketCount));
+    }
+    int count = LoadInt32(bytes, pos);
+    pos += 4;
+    if (count <= 0) continue;  // an empty bucket
+    // Every entry takes at least 12 bytes, so a count the rest of the file
+    // cannot hold is refused before anything is allocated for it.
+    if (static_cast<std::size_t>(count) > (size - pos) / 12) {
+      return fail("bucket " + std::to_string(b) + " at " + Offset(pos - 4) +
+                  " claims " + std::to_string(count) +
+                  " entries but the file ends at " + Offset(size));
+    }
+    std::vector<DictEntry>& entries = buckets_[b];
+    entries.resize(count);
+    std::size_t prefixLength = b == kDelimiterBucket ? 0 : 2;
+    for (int e = 0; e < count; ++e) {
+      std::size_t entryStart = pos;
+      if (size - pos < 12) {
+        return fail("file ends at " + Offset(size) + " inside entry " +
+                    std::to_string(e) + " of bucket " + std::to_string(b));
+      }
+      int frequency = LoadInt32(bytes, pos);
+      int length = LoadInt32(bytes, pos + 4);
+      int tag = LoadInt32(bytes, pos + 8);
+      pos += 12;
+      if (length < 0) {
+        return fail("negative text length " + std::to_string(length) +
+                    " at " + Offset(entryStart + 4) + " (entry " +
+                    std::to_string(e) + " of bucket " + std::to_string(b) +
+                    ")");
+      }
+      if (static_cast<std::size_t>(length) > size - pos) {
+        return fail("text of " + std::to_string(length) + " bytes at " +
+                    Offset(pos) + " (entry " + std::to_string(e) +
+                    " of bucket " + std::to_string(b) +
+                    ") runs past the end of the file at " + Offset(size));
+      }
+      // Lookups hand out whole words in kMaxWordBytes buffers; a longer
+      // word could not be returned, so the file is refused.
+      if (prefixLength + length >= static_cast<std::size_t>(kMaxWordBytes)) {
+        return fail("word of " + std::to_string(prefixLength + length) +
+                    " bytes at " + Offset(entryStart) + " (entry " +
+                    std::to_string(e) + " of bucket " + std::to_string(b) +
+                    ") is longer than " + std::to_string(kMaxWordBytes - 1) +
+                    " bytes");
+      }
+      DictEntry& entry = entries[e];
+      entry.text.assign(bytes, pos, length);
+      entry.tag = tag;
+      entry.frequency = frequency;
+      pos += length;
+    }
+  }
+  loaded_ = true;
+  return true;
+}
+
+bool CDictionary::Load(const std::string& path, std::string* error) {
+  std::FILE* stream = OpenForReading(path, error);
+  if (stream == nullptr) {
+    Clear();
+    return false;
+  }
+  std::string message;
+  if (!ReadFrom(stream, &message)) {
+    if (error != nullptr) *error = path + ": " + message;
+    return false;
+  }
+  return true;
+}
+
+bool CDictionary::ContainsWord(char* word, int tag) const {
+  Location location;
+  if (!LocateWord(word, &location)) return false;
+  return SearchBucket(buckets_[location.bucket], location.stored, tag,
+                      nullptr) >= 0;
+}
+
+int CDictionary::WordFrequency(char* word, int tag) const {
+  Location location;
+  if (!LocateWord(word, &location)) return 0;
+  const std::vector<DictEntry>& entries = buckets_[location.bucket];
+  int found = SearchBucket(entries, location.stored, tag, nullptr);
+  return found >= 0 ? entries[found].frequency : 0;
+}
+
+bool CDictionary::ListTags(char* word, int* tags, int* frequencies,
+                           int capacity, int* count) const {
+  *count = 0;
+  Location location;
+  if (!LocateWord(word, &location)) return false;
+  const std::vector<DictEntry>& entries = buckets_[location.bucket];
+  int found = SearchBucket(entries, location.stored, -1, nullptr);
+  if (found < 0) return false;
+  int n = 0;
+  for (std::size_t i = found; i < entries.size() && n < capacity; ++i) {
+    if (entries[i].text != location.stored) break;
+    tags[n] = entries[i].tag;
+    frequencies[n] = entries[i].frequency;
+    ++n;
+  }
+  *count = n;
+  return true;
+}
+
+bool CDictionary::FirstWordWithPrefix(char* text, char* word, int* tag) const {
+  *tag = -1;
+  Location location;
+  if (!LocateWord(text, &location)) return false;
+  const std::vector<DictEntry>& entries = buckets_[location.bucket];
+  int start = 0;
+  int found = SearchBucket(entries, location.stored, -1, &start);
+  std::size_t i = found >= 0 ? found : start;
+  // Entries are in byte order: skip those smaller than the text; the next
+  // one is the only candidate for beginning with it.
+  while (i < entries.size() &&
+         std::string_view(entries[i].text).compare(location.stored) < 0) {
+    ++i;
+  }
+  bool match = i < entries.size() &&
+               std::string_view(entries[i].text).starts_with(location.stored);
+  // `word` may be the same buffer as `text`, so the kept character is copied
+  // out before `word` is written.
+  char prefix[2] = {0, 0};
+  std::size_t prefixLength = location.prefix.size();
+  if (prefixLength > 0) std::memcpy(prefix, location.prefix.data(), 2);
+  if (!match) {
+    word[0] = 0;
+    return false;
+  }
+  const std::string& stored = entries[i].text;
+  std::memcpy(word, prefix, prefixLength);
+  std::memcpy(word + prefixLength, stored.data(), stored.size());
+  word[prefixLength + stored.size()] = 0;
+  *tag = entries[i].tag;
+  return true;
+}
+
+int CDictionary::BucketOf(const char* word) {
+  int kind = CharKind(word);
+  if (kind == Hanzi) {
+    unsigned b1 = static_cast<unsigned char>(word[0]);
+    unsigned b2 = static_cast<unsigned char>(word[1]);
+    if (b2 < 0xA1 || b2 > 0xFE) return -1;
+    return static_cast<int>((b1 - 0xB0) * 94 + (b2 - 0xA1));
+  }
+  if (kind == Delimiter) return kDelimiterBucket;
+  return -1;
+}
+
+std::string CDictionary::BucketPrefix(int bucket) {
+  if (bucket < 0 || bucket >= kBucketCount || bucket == kDelimiterBucket) {
+    return std::string();
+  }
+  std::string prefix(2, 0);
+  prefix[0] = static_cast<char>(0xB0 + bucket / 94);
+  prefix[1] = static_cast<char>(0xA1 + bucket % 94);
+  return prefix;
+}
+
+}  // namespace veldra

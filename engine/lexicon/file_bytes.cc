@@ -1,0 +1,88 @@
+#include "engine/lexicon/file_bytes.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace veldra {
+
+namespace {
+
+void SetError(std::string* error, std::string message) {
+  if (error != nullptr) *error = std::move(message);
+}
+
+}  // namespace
+
+bool ReadWholeStream(std::FILE* stream, std::string* bytes,
+                     std::string* error) {
+  bytes->clear();
+  if (stream == nullptr) {
+    SetError(error, "no file to read");
+    return false;
+  }
+  struct stat info;
+  if (fstat(fileno(stream), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      std::fclose(stream);
+      SetError(error, "is a directory");
+      return false;
+    }
+    // The size is only a hint: the loop below reads what is really there.
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+      bytes->reserve(static_cast<std::size_t>(info.st_size));
+    }
+  }
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), stream)) > 0) {
+    bytes->append(buffer, n);
+  }
+  bool failed = std::ferror(stream) != 0;
+  int savedErrno = errno;
+  std::fclose(stream);
+  if (failed) {
+    bytes->clear();
+    SetError(error, std::string("read error: ") + std::strerror(savedErrno));
+    return false;
+  }
+  return true;
+}
+
+std::FILE* OpenForReading(const std::string& path, std::string* error) {
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) {
+    SetError(error, path + ": cannot open: " + std::strerror(errno));
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(stream);
+    SetError(error, path + ": is a directory");
+    return nullptr;
+  }
+  return stream;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes,
+                    std::string* error) {
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  if (stream == nullptr) {
+    SetError(error, path + ": cannot create: " + std::strerror(errno));
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  int savedErrno = errno;
+  if (std::fclose(stream) != 0 && ok) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (!ok) {
+    SetError(error, path + ": write error: " + std::strerror(savedErrno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace veldra
