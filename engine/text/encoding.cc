@@ -1,0 +1,119 @@
+#include "engine/text/encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace veldra {
+
+namespace {
+
+// An iconv descriptor that closes itself.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Appends the conversion of `in` to *out. On failure returns false with
+  // *badOffset at the offending input byte.
+  bool Convert(std::string_view in, std::string* out, std::size_t* badOffset) {
+    if (!ok()) {
+      if (badOffset != nullptr) *badOffset = 0;
+      return false;
+    }
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+      char* outPtr = buffer;
+      std::size_t outLeft = sizeof(buffer);
+      std::size_t r = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+      out->append(buffer, outPtr - buffer);
+      if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+        if (badOffset != nullptr) *badOffset = inPtr - in.data();
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// Length of the UTF-8 character at the start of `text` judged from its
+// lead byte and continuation bytes; 1 for a byte that cannot start one.
+std::size_t Utf8CharLength(std::string_view text) {
+  unsigned char lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = lead < 0x80                    ? 1
+                       : lead >= 0xC2 && lead <= 0xDF ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 1;
+  if (length > text.size()) return 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool GbkToUtf8(std::string_view gbk, std::string* out,
+               std::size_t* badOffset) {
+  out->clear();
+  Converter converter("UTF-8", "GBK");
+  return converter.Convert(gbk, out, badOffset);
+}
+
+bool Utf8ToGbk(std::string_view utf8, std::string* out,
+               std::size_t* badOffset) {
+  out->clear();
+  Converter converter("GBK", "UTF-8");
+  return converter.Convert(utf8, out, badOffset);
+}
+
+std::vector<Utf8Piece> SplitUtf8ForGbk(std::string_view utf8) {
+  std::vector<Utf8Piece> pieces;
+  Converter converter("GBK", "UTF-8");
+  std::size_t runStart = 0;
+  std::string run;
+  auto closeRun = [&](std::size_t end) {
+    if (end > runStart) {
+      pieces.push_back({utf8.substr(runStart, end - runStart), run, true});
+    }
+    run.clear();
+  };
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::string_view rest = utf8.substr(i);
+    if (static_cast<unsigned char>(rest[0]) < 0x80) {
+      run += rest[0];
+      ++i;
+      continue;
+    }
+    std::size_t length = Utf8CharLength(rest);
+    std::string gbk;
+    bool encodable = length > 1 && converter.Convert(rest.substr(0, length),
+                                                     &gbk, nullptr);
+    if (encodable) {
+      run += gbk;
+    } else {
+      closeRun(i);
+      pieces.push_back({rest.substr(0, length), std::string(), false});
+      runStart = i + length;
+    }
+    i += length;
+  }
+  closeRun(utf8.size());
+  return pieces;
+}
+
+}  // namespace veldra

@@ -1,0 +1,39 @@
+// Conversions between GBK, the segmenter's own encoding, and UTF-8, the
+// encoding of terminals and of most text handed to the command line. Built
+// on the C library's iconv. Stateless functions; thread-safe.
+#ifndef VELDRA_ENGINE_TEXT_ENCODING_H_
+#define VELDRA_ENGINE_TEXT_ENCODING_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veldra {
+
+// Whole-string conversions. They are strict: on the first byte sequence the
+// input encoding does not allow, or that the output encoding cannot hold,
+// they return false, *out holds the text converted before it and *badOffset
+// (when given) its byte offset in the input.
+bool GbkToUtf8(std::string_view gbk, std::string* out,
+               std::size_t* badOffset = nullptr);
+bool Utf8ToGbk(std::string_view utf8, std::string* out,
+               std::size_t* badOffset = nullptr);
+
+// One piece of UTF-8 text as GBK sees it: either a run of characters that
+// GBK can encode (`gbk` holds them) or a single character it cannot, which
+// includes a byte that is not valid UTF-8 (`encodable` false, `gbk` empty).
+struct Utf8Piece {
+  std::string_view utf8;  // the piece's bytes in the input
+  std::string gbk;
+  bool encodable = false;
+};
+
+// Cuts UTF-8 text into pieces: maximal encodable runs and single characters
+// GBK cannot encode, so a caller can convert the runs and pass the others
+// through. The pieces' `utf8` views, in order, make up the whole input.
+std::vector<Utf8Piece> SplitUtf8ForGbk(std::string_view utf8);
+
+}  // namespace veldra
+
+#endif  // VELDRA_ENGINE_TEXT_ENCODING_H_
