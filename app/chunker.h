@@ -1,0 +1,42 @@
+// The text chunker: cuts a zero-terminated GBK document into chunks, one per
+// call. A chunk is either a run of Chinese double-byte characters, which goes
+// on to the sentence pipeline, or a run of ASCII letters, digits and control
+// bytes. White space and punctuation, one-byte and double-byte alike,
+// separate chunks and never appear in one; GB2312 punctuation and symbol rows
+// are recognised by fixed byte ranges.
+//
+// Thread-safety: the g_chunk form writes the one global chunk buffer and is
+// for one thread only; the form with an explicit buffer is safe on any
+// number of threads, each with its own buffer.
+#ifndef VELDRA_APP_CHUNKER_H_
+#define VELDRA_APP_CHUNKER_H_
+
+#include <cstddef>
+
+namespace veldra {
+
+constexpr int kChunkBytes = 2600;
+// The longest chunk the buffer takes: its size less the zero byte, rounded
+// down to whole double-byte characters.
+constexpr int kMaxChunkLength = kChunkBytes - 2;
+
+// The chunk of the last NextChunk call, zero-terminated.
+extern char g_chunk[kChunkBytes];
+
+// Reads the chunk that starts at or after byte `start` of `text` into
+// g_chunk and returns its length in bytes; *next is where the following call
+// starts. 0 means an empty chunk: the end of the text was reached (the byte
+// at *next is then zero) or a separator stood at the start and was consumed.
+// *next lies beyond `start` unless `start` is already at the end.
+int NextChunk(size_t start, const char* text, size_t* next);
+
+// The same into `chunk` (at least maxLength + 1 bytes). A run longer than
+// maxLength (at least 2) is cut at a character boundary, preferably where
+// white space inside the Chinese run was skipped (a line break in the
+// middle of a paragraph), and the rest comes with the following calls.
+int NextChunk(size_t start, const char* text, size_t* next, char* chunk,
+              int maxLength);
+
+}  // namespace veldra
+
+#endif  // VELDRA_APP_CHUNKER_H_
