@@ -1,0 +1,65 @@
+#include "engine/text/encoding.h"
+
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace veldra {
+namespace {
+
+// The test source is compiled with GBK literals, so UTF-8 is spelled out.
+const std::string kZhongUtf8 = "\xE4\xB8\xAD";   // 中
+const std::string kGuoUtf8 = "\xE5\x9B\xBD";     // 国
+const std::string kEmojiUtf8 = "\xF0\x9F\x98\x80";
+
+TEST(EncodingTest, WholeStringsBothWays) {
+  std::string out;
+  ASSERT_TRUE(GbkToUtf8("中国 a，", &out));
+  EXPECT_EQ(out, kZhongUtf8 + kGuoUtf8 + " a\xEF\xBC\x8C");
+  std::string back;
+  ASSERT_TRUE(Utf8ToGbk(out, &back));
+  EXPECT_EQ(back, "中国 a，");
+  EXPECT_TRUE(GbkToUtf8("", &out));
+  EXPECT_EQ(out, "");
+}
+
+TEST(EncodingTest, ReportsTheOffsetOfTheFirstBadSequence) {
+  std::string out;
+  std::size_t offset = 99;
+  EXPECT_FALSE(GbkToUtf8("中\xFF\xFF国", &out, &offset));
+  EXPECT_EQ(offset, 2u);
+  EXPECT_EQ(out, kZhongUtf8);
+  // A lead byte cut off at the end.
+  EXPECT_FALSE(GbkToUtf8("ab\xD6", &out, &offset));
+  EXPECT_EQ(offset, 2u);
+  EXPECT_FALSE(Utf8ToGbk(kZhongUtf8 + kEmojiUtf8, &out, &offset));
+  EXPECT_EQ(offset, 3u);
+  EXPECT_FALSE(Utf8ToGbk("a\xC3", &out, &offset));
+  EXPECT_EQ(offset, 1u);
+}
+
+TEST(EncodingTest, SplitPassesUnencodableCharactersThrough) {
+  std::string input = "a" + kZhongUtf8 + kEmojiUtf8 + kGuoUtf8 + "\xFF" + "b";
+  std::vector<Utf8Piece> pieces = SplitUtf8ForGbk(input);
+  ASSERT_EQ(pieces.size(), 5u);
+  EXPECT_TRUE(pieces[0].encodable);
+  EXPECT_EQ(pieces[0].gbk, "a中");
+  EXPECT_FALSE(pieces[1].encodable);
+  EXPECT_EQ(pieces[1].utf8, kEmojiUtf8);
+  EXPECT_EQ(pieces[1].gbk, "");
+  EXPECT_EQ(pieces[2].gbk, "国");
+  EXPECT_FALSE(pieces[3].encodable);
+  EXPECT_EQ(pieces[3].utf8, "\xFF");
+  EXPECT_EQ(pieces[4].gbk, "b");
+  std::string joined;
+  for (const Utf8Piece& p : pieces) joined += std::string(p.utf8);
+  EXPECT_EQ(joined, input);
+  EXPECT_TRUE(SplitUtf8ForGbk("").empty());
+  // A character cut off at the end is passed through byte by byte.
+  pieces = SplitUtf8ForGbk("\xE4\xB8");
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_FALSE(pieces[0].encodable);
+}
+
+}  // namespace
+}  // namespace veldra

@@ -1,0 +1,174 @@
+#include "engine/text/gbk.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/text/class_words.h"
+#include "gtest/gtest.h"
+
+namespace veldra {
+namespace {
+
+std::string Hex(const char* text) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char* p = text; *p != 0; ++p) {
+    unsigned char b = static_cast<unsigned char>(*p);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+TEST(CharKindTest, ClassifiesByFirstBytes) {
+  struct Case {
+    const char* text;
+    int kind;
+  } cases[] = {
+      {"，", Delimiter},           {"０", FullwidthDigit},
+      {"９", FullwidthDigit},      {"Ａ", FullwidthLetter},
+      {"ｚ", FullwidthLetter},     {"①", NumberingSymbol},
+      {"あ", OtherChar},           {" ", SingleByte},
+      {"(", Delimiter},            {"中", Hanzi},
+      {"a", SingleByte},           {"7", SingleByte},
+      {"#", SingleByte},           {"\"", Delimiter},
+      {"=", Delimiter},            {"、", Delimiter},  // row A1
+      {"！", Delimiter},           // A3A1: full-width, not digit or letter
+      {"\xA3\xC0", Delimiter},     // just below Ａ
+      {"\xA3\xDB", Delimiter},     // just above Ｚ
+      {"\xB0\x40", Hanzi},         // GBK extension second byte
+      {"\xF7\xFE", Hanzi},         {"\xF8\xA1", OtherChar},
+      {"\x81\x40", OtherChar},     {"\xAF\xA1", OtherChar},
+      {"", SingleByte},            // the terminator is not a delimiter
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CharKind(c.text), c.kind) << Hex(c.text);
+  }
+}
+
+TEST(CharKindTest, EveryAsciiDelimiterAndNoOther) {
+  const std::string delimiters = "\"!,.?()[]{}+=";
+  for (int b = 1; b < 0x80; ++b) {
+    char text[2] = {static_cast<char>(b), 0};
+    int expected =
+        delimiters.find(static_cast<char>(b)) != std::string::npos
+            ? Delimiter
+            : SingleByte;
+    EXPECT_EQ(CharKind(text), expected) << b;
+  }
+}
+
+TEST(FindAlignedTest, OnlyEvenOffsetsOfTheFirstOccurrence) {
+  EXPECT_EQ(FindAligned("∶·", "·"), 2);
+  EXPECT_EQ(FindAligned("中国", "中"), 0);
+  EXPECT_EQ(FindAligned("中国", "国"), 2);
+  EXPECT_EQ(FindAligned("中国", "x"), -1);
+  // D6 D0 B9 FA: the middle bytes D0 B9 are no character of the text.
+  EXPECT_EQ(FindAligned("中国", "\xD0\xB9"), -1);
+  // The first occurrence is odd; a later even one does not count.
+  EXPECT_EQ(FindAligned("a\xB0\xA1\xB0\xA1", "\xB0\xA1"), -1);
+}
+
+TEST(TextTest, IsAllHanziAndFullwidthLetters) {
+  EXPECT_TRUE(IsAllHanzi(""));
+  EXPECT_TRUE(IsAllHanzi("中国人"));
+  EXPECT_TRUE(IsAllHanzi("\xB0\x40"));  // only first bytes are examined
+  EXPECT_FALSE(IsAllHanzi("\xB0"));      // one byte
+  EXPECT_FALSE(IsAllHanzi("中a"));
+  EXPECT_FALSE(IsAllHanzi("中，"));
+  EXPECT_TRUE(IsAllFullwidthLetters(""));
+  EXPECT_TRUE(IsAllFullwidthLetters("ＡＢｚ"));
+  EXPECT_FALSE(IsAllFullwidthLetters("Ａ１"));
+  EXPECT_FALSE(IsAllFullwidthLetters("A"));
+  EXPECT_FALSE(IsAllFullwidthLetters("\xA3"));
+}
+
+TEST(TextTest, IsArabicNumber) {
+  struct Case {
+    const char* text;
+    bool number;
+  } cases[] = {
+      {"-5", true},        {"3.5亿", true},    {"12.5%", true},
+      {"１２．５％", true}, {"1/2", true},      {"１２万", true},
+      {"", true},          {"+", true},        {"．", true},
+      {"%", true},         {"±３", true},      {"—1", true},
+      {"＋1", true},       {"１２.5", true},   {"１/2", true},
+      {"12‰", true},       {"1·5", true},      {"3∶5", true},
+      {"1.2.3", false},    {"1:2", false},     {"34１２", false},
+      {"12%3", false},     {"12%%", false},    {"1a", false},
+      {"一", false},       {"5万亿", false},   {"--5", false},
+      // The one-byte run takes its own separator after the full-width one.
+      {"１２．５．", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsArabicNumber(c.text), c.number) << Hex(c.text);
+  }
+}
+
+TEST(TextTest, IsChineseNumber) {
+  struct Case {
+    const char* text;
+    bool number;
+  } cases[] = {
+      {"", true},          {"三分之一", true}, {"第一", true},
+      {"几十", true},      {"一百二十", true}, {"十点五", true},
+      {"成千", true},      {"零○", true},      {"分之", true},
+      {"千成", false},     {"一成", false},    {"一1", false},
+      {"1", false},        {"中", false},      {"一二三个", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsChineseNumber(c.text), c.number) << Hex(c.text);
+  }
+}
+
+TEST(TextTest, CountCharsInSet) {
+  EXPECT_EQ(CountCharsInSet("12a", kDigitSet), 2);
+  EXPECT_EQ(CountCharsInSet("", kDigitSet), 0);
+  EXPECT_EQ(CountCharsInSet("-3+x", kDigitSet), 3);
+  EXPECT_EQ(CountCharsInSet("安德我", kTransliterationSet2), 2);
+  // A character that the set holds only across a character boundary: the
+  // set "啊阿" is B0A1 B0A2, so A1B0 is in it but not as a character.
+  EXPECT_EQ(CountCharsInSet("\xA1\xB0", "啊阿"), 0);
+  EXPECT_EQ(CountCharsInSet("阿阿", "啊阿"), 2);
+  // A lone lead byte at the end is no character of a set.
+  EXPECT_EQ(CountCharsInSet("1\xB0", "啊"), 0);
+}
+
+TEST(TextTest, MaxTransliterationCountTakesTheLargestSet) {
+  EXPECT_EQ(MaxTransliterationCount(""), 0);
+  // 克林顿: 克 and 林 are in set 1; 顿 is in none.
+  EXPECT_EQ(MaxTransliterationCount("克林顿"), 2);
+  // 浜 and 鸠 are only in set 2.
+  EXPECT_EQ(MaxTransliterationCount("浜鸠"), 2);
+  // 娃 and 捷 are in set 3 only; 伏 is in set 3 only.
+  EXPECT_EQ(MaxTransliterationCount("娃捷伏"), 3);
+  EXPECT_EQ(MaxTransliterationCount("我们"), 0);
+}
+
+TEST(TextTest, CharacterSetsHaveTheirGbkBytes) {
+  EXPECT_EQ(Hex(kSignSet), "A1C02BA1AA2DA3AB");
+  EXPECT_EQ(Hex(kSeparatorSet), "A1C3A1A4A3AEA3AF");
+  EXPECT_EQ(std::strlen(kUnitSet), 16u);
+  EXPECT_EQ(std::strlen(kNumeralSet), 70u);
+  EXPECT_EQ(std::string(kLeadingNumeralSet), "几数第上成");
+  EXPECT_EQ(std::string(kDigitSet), "+-1234567890");
+  EXPECT_EQ(std::strlen(kTransliterationSet1), 382u * 2);
+  EXPECT_EQ(std::strlen(kTransliterationSet2), 252u * 2);
+  EXPECT_EQ(std::strlen(kTransliterationSet3), 125u * 2);
+  // Sets begin with the middle dot and the dash, A1A4 A1AA.
+  EXPECT_EQ(Hex(kTransliterationSet1).substr(0, 8), "A1A4A1AA");
+  EXPECT_EQ(Hex(kTransliterationSet3).substr(0, 4), "A1A4");
+}
+
+TEST(ClassWordsTest, MarkersAreSixGbkBytes) {
+  for (const char* word : {kBeginMarker, kEndMarker, kNumberClass,
+                           kStringClass, kTimeClass, kPersonClass,
+                           kPlaceClass}) {
+    EXPECT_EQ(std::strlen(word), 6u);
+  }
+  EXPECT_EQ(Hex(kBeginMarker), "CABC2323CABC");
+  EXPECT_EQ(Hex(kNumberClass), "CEB42323CAFD");
+}
+
+}  // namespace
+}  // namespace veldra
