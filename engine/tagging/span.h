@@ -21,6 +21,21 @@ enum TaggerKind : int { Pos = 0, Person = 1, Place = 2, Transliteration = 3 };
 constexpr int kMaxPositions = 120;
 constexpr int kMaxCandidates = 20;  // slots, the end mark included
 constexpr int kMaxFoundSpans = 200;
+// Position 0 carries the previous segment's state and the closing position
+// must fit in the table, so a segment holds at most 118 words.
+constexpr int kLastWordPosition = kMaxPositions - 2;
+// Room for dictionary pairs, so that one more candidate and the end mark
+// always fit in a position's slots.
+constexpr int kMaxListedTags = kMaxCandidates - 2;
+
+// Start and closing tags of a segment.
+constexpr int kPosStartTag = 0;
+constexpr int kPosClosingTag = 1;
+constexpr int kRoleStartTag = 100;
+constexpr int kRoleClosingTag = 101;
+// A role-dictionary entry with this role splits a word into its first
+// character and the rest.
+constexpr int kSplitRole = 44;
 
 struct FoundSpan {
   int start = 0;  // byte offsets from the start of the result, end exclusive
@@ -37,17 +52,50 @@ class CSpan {
 
   // Kind Pos rewrites the items' tags (and some weights); role kinds leave
   // the items alone and fill the found spans. `items` ends with an empty text.
+  // Always true.
   bool TagSentence(WordItem* items, const CDictionary& coreDictionary,
                    const CDictionary& tagDictionary);
 
   int foundCount() const { return foundCount_; }
   const FoundSpan& foundSpan(int i) const { return foundSpans_[i]; }
 
+  // The steps TagSentence runs, public so that tools and tests can look at
+  // one segment. ResetSentence is TagSentence's first step. LoadSegment
+  // fills positions 1 on from item `first` and returns the index of the
+  // first item of the next segment, or -1 when the result is exhausted.
+  void ResetSentence();
+  int LoadSegment(const WordItem* items, int first,
+                  const CDictionary& coreDictionary,
+                  const CDictionary& tagDictionary);
+  void RunViterbi();
+  void TraceBestTags();
+  // Sum over positions first .. first + count - 1 of
+  // ln(F(best tag) + 1) - ln(f(word, best tag) + 1); 0 when count <= 0.
+  double SpanCost(int first, int count,
+                  const CDictionary& roleDictionary) const;
+  bool MatchPersonPatterns(const CDictionary& roleDictionary);
+  bool MatchRoleRuns(const CDictionary& roleDictionary);
+
+  // Read access to the current segment (positions 0 .. length() - 1).
+  int length() const { return length_; }
+  int endOffset() const { return endOffset_; }
+  const char* word(int position) const { return positions_[position].word; }
+  int startOffset(int position) const {
+    return positions_[position].startOffset;
+  }
+  int bestTag(int position) const { return positions_[position].bestTag; }
+  int candidateCount(int position) const;
+  int candidateTag(int position, int slot) const {
+    return positions_[position].candidates[slot].tag;
+  }
+  double candidateCost(int position, int slot) const {
+    return positions_[position].candidates[slot].cost;
+  }
+
   TaggerKind kind = Pos;
   CContextStat context;
 
  private:
-  // Implementation-defined; see span.cc.
   struct Slot {
     int tag = -1;
     double cost = 0;
@@ -59,6 +107,23 @@ class CSpan {
     Slot candidates[kMaxCandidates];
     int bestTag = -1;
   };
+
+  bool IsRoleKind() const;
+  int StartTag() const;
+  int ClosingTag() const;
+  bool IsSplitItem(const char* text, const CDictionary& tagDictionary) const;
+  // Candidates of position j, ended by tag -1; returns their count.
+  int LoadRoleCandidates(int j, const CDictionary& coreDictionary,
+                         const CDictionary& tagDictionary);
+  int LoadPosCandidates(int j, const WordItem& item,
+                        const CDictionary& coreDictionary);
+  int AddDefaultCandidates(int j);
+  void SetSingleCandidate(int j, int tag, double cost);
+  void WriteBack(WordItem* items, int first,
+                 const CDictionary& coreDictionary) const;
+  void CarryToNextSegment();
+  void RecordSpan(int first, int last, double weight);
+
   Position positions_[kMaxPositions];
   int length_ = 1;
   int endOffset_ = 0;

@@ -1,0 +1,584 @@
+#include "engine/tagging/span.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "engine/text/class_words.h"
+#include "engine/text/gbk.h"
+#include "engine/text/tag_handle.h"
+
+namespace veldra {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Dictionary lookups trim their argument in place, so they get a copy.
+class LookupText {
+ public:
+  explicit LookupText(const char* text) {
+    std::size_t n = strnlen(text, kMaxWordBytes - 1);
+    std::memcpy(text_, text, n);
+    text_[n] = '\0';
+  }
+  char* get() { return text_; }
+
+ private:
+  char text_[kMaxWordBytes];
+};
+
+// Copies at most kWordTextBytes - 1 bytes of `text` (n bytes at most).
+void CopyWord(char* out, const char* text, std::size_t n) {
+  n = std::min(n, strnlen(text, kWordTextBytes - 1));
+  std::memcpy(out, text, n);
+  out[n] = '\0';
+}
+
+// Byte length of the character at the start of `text`.
+std::size_t FirstCharLength(const char* text) {
+  return static_cast<unsigned char>(text[0]) >= 0x80 && text[1] != '\0' ? 2
+                                                                          : 1;
+}
+
+// The person patterns in the order they are tried, with their priors.
+struct PersonPattern {
+  const char* letters;
+  double factor;  // 0: no span of its own (CDCD)
+};
+constexpr PersonPattern kPersonPatterns[] = {
+    {"BBCD", 0.003606}, {"BBC", 0.000021}, {"BBE", 0.001314},
+    {"BBZ", 0.000315},  {"BCD", 0.656624}, {"BEE", 0.000021},
+    {"BE", 0.146116},   {"BG", 0.009136},  {"BXD", 0.000042},
+    {"BZ", 0.038971},   {"CDCD", 0},       {"CD", 0.090367},
+    {"EE", 0.000273},   {"FB", 0.009157},  {"Y", 0.034324},
+    {"XD", 0.009735},
+};
+
+// The letter of a role is the byte role + 65 ("A" for role 0). Roles that
+// would not fit in a byte get 0xFF, which no pattern contains either.
+char RoleLetter(int role) {
+  int letter = role <= 190 ? role + 65 : 0xFF;
+  return static_cast<char>(static_cast<unsigned char>(letter));
+}
+
+}  // namespace
+
+CSpan::CSpan() { SetSingleCandidate(0, kPosStartTag, 0); }
+
+CSpan::~CSpan() = default;
+
+bool CSpan::IsRoleKind() const {
+  return kind == Person || kind == Place || kind == Transliteration;
+}
+
+int CSpan::StartTag() const {
+  return kind == Pos ? kPosStartTag : kRoleStartTag;
+}
+
+int CSpan::ClosingTag() const {
+  return kind == Pos ? kPosClosingTag : kRoleClosingTag;
+}
+
+int CSpan::candidateCount(int position) const {
+  int n = 0;
+  while (n < kMaxCandidates && positions_[position].candidates[n].tag != -1) {
+    ++n;
+  }
+  return n;
+}
+
+void CSpan::SetSingleCandidate(int j, int tag, double cost) {
+  Slot* slots = positions_[j].candidates;
+  slots[0].tag = tag;
+  slots[0].cost = cost;
+  slots[0].back = 0;
+  slots[1].tag = -1;
+}
+
+void CSpan::ResetSentence() {
+  SetSingleCandidate(0, StartTag(), 0);
+  positions_[0].word[0] = '\0';
+  positions_[1].startOffset = 0;
+  endOffset_ = 0;
+  length_ = 1;
+  foundCount_ = 0;
+}
+
+bool CSpan::TagSentence(WordItem* items, const CDictionary& coreDictionary,
+                        const CDictionary& tagDictionary) {
+  ResetSentence();
+  // A kind without candidate rules (only reachable through a recognizer
+  // loaded with an unknown kind) tags nothing.
+  if (kind != Pos && !IsRoleKind()) return true;
+  int index = 0;
+  while (items[index].text[0] != '\0') {
+    int next = LoadSegment(items, index, coreDictionary, tagDictionary);
+    RunViterbi();
+    TraceBestTags();
+    if (kind == Pos) {
+      WriteBack(items, index, coreDictionary);
+    } else if (kind == Person) {
+      MatchPersonPatterns(tagDictionary);
+    } else {
+      MatchRoleRuns(tagDictionary);
+    }
+    CarryToNextSegment();
+    if (next == -1) break;
+    index = next;
+  }
+  return true;
+}
+
+bool CSpan::IsSplitItem(const char* text,
+                        const CDictionary& tagDictionary) const {
+  // A one-character item listed with role 44 has no second part; it is
+  // loaded whole, so that no position is left with an empty word (and
+  // without a best tag).
+  if (strnlen(text, kWordTextBytes) <= FirstCharLength(text)) return false;
+  LookupText lookup(text);
+  return tagDictionary.ContainsWord(lookup.get(), kSplitRole);
+}
+
+int CSpan::LoadSegment(const WordItem* items, int first,
+                       const CDictionary& coreDictionary,
+                       const CDictionary& tagDictionary) {
+  int i = first;
+  int j = 1;
+  bool splitPending = false;
+  int next = -1;
+  for (;;) {
+    const WordItem& item = items[i];
+    if (item.text[0] == '\0') {
+      next = -1;
+      break;
+    }
+    // The table holds at most 118 words: a longer run without a
+    // single-candidate word closes early and the next segment resumes with
+    // the first item not yet loaded.
+    if (j > kLastWordPosition) {
+      next = i;
+      break;
+    }
+    Position& position = positions_[j];
+    std::size_t itemLength = strnlen(item.text, kWordTextBytes - 1);
+    if (IsRoleKind() && (splitPending || IsSplitItem(item.text, tagDictionary))) {
+      std::size_t head = FirstCharLength(item.text);
+      if (!splitPending) {
+        // Both parts of a split item go into the same segment.
+        if (j == kLastWordPosition) {
+          next = i;
+          break;
+        }
+        CopyWord(position.word, item.text, head);
+        splitPending = true;
+      } else {
+        CopyWord(position.word, item.text + head, itemLength - head);
+        splitPending = false;
+      }
+    } else {
+      CopyWord(position.word, item.text, itemLength);
+    }
+    int wordLength = static_cast<int>(std::strlen(position.word));
+    positions_[j + 1].startOffset = position.startOffset + wordLength;
+    endOffset_ = positions_[j + 1].startOffset;
+
+    int count = IsRoleKind()
+                    ? LoadRoleCandidates(j, coreDictionary, tagDictionary)
+                    : LoadPosCandidates(j, item, coreDictionary);
+    if (count == 0) count = AddDefaultCandidates(j);
+    position.candidates[count].tag = -1;
+
+    // A single candidate closes the segment, except after the first part of
+    // a split item: its second part is loaded first, so it is neither
+    // skipped nor loaded twice and the offsets stay right.
+    if (count == 1 && !splitPending) {
+      ++j;
+      next = i + 1;
+      break;
+    }
+    if (!splitPending) ++i;
+    ++j;
+  }
+  SetSingleCandidate(j, ClosingTag(), 0);
+  positions_[j].word[0] = '\0';
+  length_ = j + 1;
+  return next;
+}
+
+int CSpan::LoadRoleCandidates(int j, const CDictionary& coreDictionary,
+                              const CDictionary& tagDictionary) {
+  Position& position = positions_[j];
+  const char* word = position.word;
+  LookupText lookup(word);
+  if (kind == Transliteration && CharKind(positions_[j - 1].word) == Hanzi) {
+    if (std::strcmp(word, ".") == 0) {
+      LookupText fullwidth("．");
+      lookup = fullwidth;
+    } else if (std::strcmp(word, "-") == 0) {
+      LookupText fullwidth("－");
+      lookup = fullwidth;
+    }
+  }
+  int tags[kMaxListedTags];
+  int frequencies[kMaxListedTags];
+  int n = 0;
+  tagDictionary.ListTags(lookup.get(), tags, frequencies, kMaxListedTags, &n);
+  int count = 0;
+  for (int k = 0; k < n; ++k) {
+    Slot& slot = position.candidates[count++];
+    slot.tag = tags[k];
+    slot.cost = std::log(context.TagFrequency(tags[k]) + 1.0 + n) -
+                std::log(frequencies[k] + 1.0);
+  }
+  if (std::strcmp(word, kBeginMarker) == 0) {
+    position.candidates[count++] = Slot{kRoleStartTag, 0, 0};
+  } else if (std::strcmp(word, kEndMarker) == 0) {
+    position.candidates[count++] = Slot{kRoleClosingTag, 0, 0};
+  } else {
+    LookupText coreWord(word);
+    int coreCount = 0;
+    coreDictionary.ListTags(coreWord.get(), tags, frequencies, kMaxListedTags,
+                            &coreCount);
+    if (coreCount > 0) {
+      double sum = 0;
+      for (int k = 0; k < coreCount; ++k) sum += frequencies[k];
+      position.candidates[count++] =
+          Slot{0, std::log(context.TagFrequency(0) + 1.0 + n) - std::log(sum + 1),
+               0};
+    }
+  }
+  return count;
+}
+
+int CSpan::LoadPosCandidates(int j, const WordItem& item,
+                             const CDictionary& coreDictionary) {
+  Position& position = positions_[j];
+  int h = item.tag;
+  double w = item.weight;
+  if (h > 0) {
+    // A weight of 0 gives an infinite cost; the carry to the next segment
+    // copes with it (CarryToNextSegment).
+    double cost = std::max(0.0, std::log(context.TagFrequency(h) + 1.0) -
+                                    std::log(w));
+    position.candidates[0] = Slot{h, cost, 0};
+    return 1;
+  }
+  LookupText lookup(position.word);
+  int tags[kMaxListedTags];
+  int frequencies[kMaxListedTags];
+  int c = 0;
+  coreDictionary.ListTags(lookup.get(), tags, frequencies, kMaxListedTags, &c);
+  auto dictionaryCost = [&](int k) {
+    return std::log(context.TagFrequency(tags[k]) + static_cast<double>(c)) -
+           std::log(frequencies[k] + 1.0);
+  };
+  int count = 0;
+  if (h < 0) {
+    // The item's own class tag takes the place of the dictionary's first
+    // pair.
+    int own = h == INT_MIN ? INT_MAX : -h;
+    position.candidates[count++] = Slot{own, w, 0};
+    for (int k = 1; k < c; ++k) {
+      position.candidates[count++] = Slot{tags[k], dictionaryCost(k), 0};
+    }
+    return count;
+  }
+  for (int k = 0; k < c; ++k) {
+    position.candidates[count++] = Slot{tags[k], dictionaryCost(k), 0};
+  }
+  if (count == 0) {
+    // A word without a tag that the core dictionary lacks (in practice a
+    // rare single character) is taken as a noun: most words outside the
+    // dictionary are names and terms. As its only candidate it closes the
+    // segment like any word whose tag is known, so every position of a
+    // segment has a candidate and the search never reads past a list.
+    // Its cost is the dictionary formula for one pair of frequency 0.
+    position.candidates[count++] =
+        Slot{kTagN, std::log(context.TagFrequency(kTagN) + 1.0), 0};
+  }
+  return count;
+}
+
+int CSpan::AddDefaultCandidates(int j) {
+  Position& position = positions_[j];
+  const char* word = position.word;
+  const int length = static_cast<int>(std::strlen(word));
+  auto frequency = [&](int role) {
+    return static_cast<double>(context.TagFrequency(role));
+  };
+  auto a = [&](int r) { return 1.0 / (frequency(r) + 1); };
+  auto b = [&](int r) { return 1.0 / (2 * frequency(r) + 1); };
+  auto c = [&](int r) { return 1.0 / (4 * frequency(r) + 1); };
+  auto d = [&](int r) { return 1.0 / (8 * frequency(r) + 1); };
+  auto e = [&](int r) {
+    double f = frequency(r);
+    return f == 0 ? kInfinity : 1.0 / (8 * f);
+  };
+  int count = 0;
+  auto add = [&](int role, double cost) {
+    position.candidates[count++] = Slot{role, cost, 0};
+  };
+  auto addRareRoles = [&] {
+    add(11, e(11));
+    add(12, e(12));
+    add(13, e(13));
+  };
+  auto addForeignRoles = [&] {
+    add(41, e(41));
+    add(42, e(42));
+    add(43, e(43));
+  };
+
+  switch (kind) {
+    case Person:
+      if (FindAligned("××", word) >= 0) {
+        add(6, a(6));
+        break;
+      }
+      [[fallthrough]];
+    case Place:
+      if (length >= 4) {
+        add(0, a(0));
+        addRareRoles();
+      } else if (length == 2) {
+        int charKind = CharKind(word);
+        add(0, a(0));
+        if (charKind == Hanzi || charKind == OtherChar) {
+          for (int r = 1; r <= 4; ++r) add(r, a(r));
+        }
+        addRareRoles();
+      } else {
+        add(0, a(0));
+      }
+      break;
+    case Transliteration:
+      if (!IsAllHanzi(word)) {
+        if (IsAllFullwidthLetters(word)) {
+          add(0, a(0));
+          add(1, a(1));
+          add(11, a(11));
+          add(2, b(2));
+          add(3, b(3));
+          add(12, b(12));
+          add(13, b(13));
+        } else {
+          add(0, a(0));
+        }
+        addForeignRoles();
+      } else if (length >= 4) {
+        add(0, a(0));
+        addForeignRoles();
+      } else if (length == 2) {
+        add(0, a(0));
+        add(1, b(1));
+        add(2, b(2));
+        add(3, b(3));
+        add(30, d(30));
+        add(11, c(11));
+        add(12, c(12));
+        add(13, c(13));
+        add(21, b(21));
+        add(22, b(22));
+        add(23, b(23));
+        addForeignRoles();
+      } else {
+        add(0, a(0));
+      }
+      break;
+    case Pos:
+      break;
+  }
+  return count;
+}
+
+void CSpan::RunViterbi() {
+  for (int i = 1; i < length_; ++i) {
+    Position& current = positions_[i];
+    if (current.candidates[0].tag == -1) continue;
+    const Position& previous = positions_[i - 1];
+    for (int j = 0; j < kMaxCandidates && current.candidates[j].tag != -1;
+         ++j) {
+      Slot& slot = current.candidates[j];
+      double best = 0;
+      int bestSlot = -1;
+      for (int k = 0; k < kMaxCandidates && previous.candidates[k].tag != -1;
+           ++k) {
+        double v = previous.candidates[k].cost -
+                   std::log(context.TransitionScore(previous.candidates[k].tag,
+                                                    slot.tag));
+        // Ties keep the earlier slot.
+        if (bestSlot < 0 || v < best) {
+          best = v;
+          bestSlot = k;
+        }
+      }
+      // Every loaded position has a candidate, so bestSlot is set; the
+      // guard only keeps the back-pointer inside the list.
+      if (bestSlot < 0) bestSlot = 0;
+      slot.back = static_cast<signed char>(bestSlot);
+      slot.cost += best;
+    }
+  }
+}
+
+void CSpan::TraceBestTags() {
+  int slot = 0;
+  for (int i = length_ - 1; i >= 1; --i) {
+    Position& position = positions_[i];
+    if (position.word[0] != '\0') position.bestTag = position.candidates[slot].tag;
+    slot = position.candidates[slot].back;
+  }
+  positions_[length_ - 1].bestTag = -1;
+}
+
+void CSpan::WriteBack(WordItem* items, int first,
+                      const CDictionary& coreDictionary) const {
+  for (int k = 1; k < length_ && positions_[k].bestTag != -1; ++k) {
+    WordItem& item = items[first + k - 1];
+    item.tag = positions_[k].bestTag;
+    if (item.weight > 0) {
+      LookupText lookup(item.text);
+      if (coreDictionary.ContainsWord(lookup.get(), -1)) {
+        item.weight = coreDictionary.WordFrequency(lookup.get(), item.tag);
+      }
+    }
+  }
+}
+
+void CSpan::CarryToNextSegment() {
+  const Slot& closing = positions_[length_ - 1].candidates[0];
+  // The carried cost is shared by every path of the next segment, so it
+  // cannot change a choice, unless it is infinite (a positive tag with
+  // weight 0): then every path of every later segment would tie and the
+  // first slots would win. Such a cost is carried as 0.
+  double cost = std::isfinite(closing.cost) ? closing.cost : 0;
+  SetSingleCandidate(0, closing.tag, cost);
+  positions_[0].word[0] = '\0';
+  positions_[1].startOffset = endOffset_;
+  length_ = 1;
+}
+
+double CSpan::SpanCost(int first, int count,
+                       const CDictionary& roleDictionary) const {
+  double sum = 0;
+  for (int m = std::max(first, 0); m < first + count && m < kMaxPositions;
+       ++m) {
+    const Position& position = positions_[m];
+    LookupText lookup(position.word);
+    sum += std::log(context.TagFrequency(position.bestTag) + 1.0) -
+           std::log(roleDictionary.WordFrequency(lookup.get(),
+                                                 position.bestTag) +
+                    1.0);
+  }
+  return sum;
+}
+
+void CSpan::RecordSpan(int first, int last, double weight) {
+  // A result with more spans than the table holds keeps the first ones.
+  if (foundCount_ >= kMaxFoundSpans) return;
+  FoundSpan& span = foundSpans_[foundCount_++];
+  span.start = positions_[first].startOffset;
+  span.end = positions_[last + 1].startOffset;
+  span.weight = weight;
+}
+
+bool CSpan::MatchPersonPatterns(const CDictionary& roleDictionary) {
+  char letters[kMaxPositions + 1];
+  int n = 0;
+  letters[n++] = 'z';  // position 0 is never matched
+  for (int k = 1; k < length_ && positions_[k].bestTag >= 0; ++k) {
+    letters[n++] = RoleLetter(positions_[k].bestTag);
+  }
+  letters[n] = '\0';
+
+  int i = 1;
+  while (i < n) {
+    bool moved = false;
+    for (const PersonPattern& pattern : kPersonPatterns) {
+      const int size = static_cast<int>(std::strlen(pattern.letters));
+      if (std::strncmp(letters + i, pattern.letters, size) != 0) continue;
+      if (std::strcmp(positions_[i - 1].word, "·") == 0 ||
+          std::strcmp(positions_[i + size].word, "·") == 0) {
+        continue;
+      }
+      if (std::strcmp(pattern.letters, "FB") == 0 &&
+          (letters[i + 2] == 'E' || letters[i + 2] == 'C' ||
+           letters[i + 2] == 'G')) {
+        continue;
+      }
+      if (std::strcmp(pattern.letters, "CDCD") == 0) {
+        std::string joined;
+        for (int m = i; m < i + 4; ++m) joined += positions_[m].word;
+        if (MaxTransliterationCount(joined.c_str()) > 0) {
+          i += 4;
+          moved = true;
+          break;
+        }
+        continue;
+      }
+      RecordSpan(i, i + size - 1,
+                 SpanCost(i, size, roleDictionary) - std::log(pattern.factor));
+      i += size;
+      moved = true;
+      break;
+    }
+    if (!moved) ++i;
+  }
+  return true;
+}
+
+bool CSpan::MatchRoleRuns(const CDictionary& roleDictionary) {
+  // The closing position's best tag is -1, so every run stops inside the
+  // segment.
+  auto role = [&](int k) {
+    return k < kMaxPositions ? positions_[k].bestTag : -1;
+  };
+  double penalty = 1;  // not reset between the spans of a segment
+  int s = 1;
+  int e = 1;
+  int i = 1;
+  while (role(i) >= 0) {
+    auto passThrees = [&] {
+      int threes = 0;
+      while (role(e) == 3) {
+        ++e;
+        ++threes;
+      }
+      if (threes > 1) penalty += threes - 1;
+    };
+    if (role(i) == 1) {
+      s = i;
+      e = i + 1;
+      if (role(e) == 1) {
+        int ones = 1;
+        while (role(e) == 1) {
+          ++e;
+          ++ones;
+        }
+        if (ones > 2) penalty += ones - 2;
+      }
+      while (role(e) == 2) ++e;
+      passThrees();
+    } else if (role(i) == 2) {
+      s = i;
+      penalty += 1;
+      e = i + 1;
+      while (role(e) == 2) ++e;
+      passThrees();
+    }
+    if (e > s) {
+      // The cost also counts the position right after the span.
+      RecordSpan(s, e - 1,
+                 std::log(penalty) + SpanCost(s, e - s + 1, roleDictionary));
+      s = e;
+    }
+    i = i < e ? e : i + 1;
+  }
+  return true;
+}
+
+}  // namespace veldra

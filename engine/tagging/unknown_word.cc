@@ -1,0 +1,132 @@
+#include "engine/tagging/unknown_word.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/text/class_words.h"
+#include "engine/text/tag_handle.h"
+
+namespace veldra {
+
+namespace {
+
+bool FileOpens(const std::string& path) {
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) return false;
+  std::fclose(stream);
+  return true;
+}
+
+}  // namespace
+
+CUnknowWord::CUnknowWord() = default;
+
+CUnknowWord::~CUnknowWord() = default;
+
+bool CUnknowWord::Load(const std::string& pathPrefix, int kind,
+                       std::string* error) {
+  // A missing role file leaves the recognizer with empty data and is no
+  // error; a file that opens but cannot be read is. All steps run either
+  // way, and the first fault is the one reported.
+  std::string firstError;
+  const std::string dctPath = pathPrefix + ".dct";
+  if (std::FILE* stream = std::fopen(dctPath.c_str(), "rb")) {
+    std::string why;
+    if (!roleDictionary.ReadFrom(stream, &why)) {  // ReadFrom closes it
+      firstError = dctPath + ": " + why;
+    }
+  }
+  const std::string ctxPath = pathPrefix + ".ctx";
+  if (FileOpens(ctxPath)) {
+    std::string why;
+    if (!roleTagger.context.LoadFile(ctxPath, &why) && firstError.empty()) {
+      firstError = why.empty() ? ctxPath + ": cannot be read" : why;
+    }
+  }
+  roleTagger.kind = static_cast<TaggerKind>(kind);
+  if (kind == Person || kind == Transliteration) {
+    newWordTag = kTagPersonClass;
+    newWordText = kPersonClass;
+  } else if (kind == Place) {
+    newWordTag = kTagPlaceClass;
+    newWordText = kPlaceClass;
+  } else {
+    newWordTag = 0;
+  }
+  if (!firstError.empty()) {
+    if (error != nullptr) *error = firstError;
+    return false;
+  }
+  return true;
+}
+
+void CUnknowWord::Clear() {
+  roleDictionary.Clear();
+  roleTagger.context.Clear();
+}
+
+bool CUnknowWord::Recognize(WordItem* items, const CDictionary& coreDictionary,
+                            CDynamicArray& candidateNet,
+                            const CSegGraph& atomGraph) {
+  // Only a role tagger may look at a rough result: kind Pos would rewrite
+  // its tags.
+  if (roleTagger.kind != Person && roleTagger.kind != Place &&
+      roleTagger.kind != Transliteration) {
+    return true;
+  }
+  roleTagger.TagSentence(items, coreDictionary, roleDictionary);
+
+  // Span offsets count from the begin marker, which is also the first atom,
+  // so they fall on atom boundaries. One cursor serves all spans, which come
+  // in increasing order.
+  const int atomCount = static_cast<int>(atomGraph.atomCount());
+  int a = 0;
+  long long pos = 0;
+  for (int k = 0; k < roleTagger.foundCount(); ++k) {
+    const FoundSpan& span = roleTagger.foundSpan(k);
+    while (a < atomCount && pos < span.start) pos += atomGraph.atomLength(a++);
+    if (a >= atomCount) continue;
+    const int first = a;
+    while (a < atomCount && pos < span.end) pos += atomGraph.atomLength(a++);
+    if (first >= a) continue;
+    double value = 0;
+    int tag = 0;
+    candidateNet.GetCell(first, a, &value, &tag);
+    // Only a strictly cheaper span replaces a cell; an existing cell keeps
+    // its text.
+    if (span.weight < value) {
+      candidateNet.SetCell(first, a, span.weight, newWordTag,
+                           newWordText.c_str());
+    }
+  }
+  return true;
+}
+
+bool CUnknowWord::PrefersGivenName(const char* word) const {
+  if (std::strlen(word) != 4) return false;
+  const char* c1 = word;
+  const char* c2 = word + 2;
+  const CContextStat& stat = roleTagger.context;
+  auto f = [&](const char* character, int role) {
+    char buffer[3] = {character[0], character[1], '\0'};
+    return static_cast<double>(roleDictionary.WordFrequency(buffer, role));
+  };
+  auto F = [&](int role) {
+    return static_cast<double>(stat.TagFrequency(role));
+  };
+  // The transition score gets 1 added before its logarithm, and the third
+  // term of each sum subtracts the logarithm of the first role's frequency
+  // a second time.
+  double givenName = (std::log(f(c1, 2) + 1) - std::log(F(2) + 1)) +
+                     (std::log(f(c2, 3) + 1) - std::log(F(3) + 1)) +
+                     (std::log(stat.TransitionScore(2, 3) + 1) -
+                      std::log(F(2) + 1));
+  double surnameAndName = (std::log(f(c1, 1) + 1) - std::log(F(1) + 1)) +
+                          (std::log(f(c2, 4) + 1) - std::log(F(4) + 1)) +
+                          (std::log(stat.TransitionScore(1, 4) + 1) -
+                           std::log(F(1) + 1));
+  return surnameAndName < givenName;
+}
+
+}  // namespace veldra
