@@ -124,7 +124,8 @@ bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
     if (static_cast<std::size_t>(count) > (size - pos) / 12) {
       return fail("bucket " + std::to_string(b) + " at " + Offset(pos - 4) +
                   " claims " + std::to_string(count) +
-                  " entries but the file ends at " + Offset(size));
+                  " entries, more than the file can hold: it ends at " +
+                  Offset(size));
     }
     std::vector<DictEntry>& entries = buckets_[b];
     entries.resize(count);
