@@ -1,0 +1,218 @@
+#include "engine/facade/word_segment.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/facade/sample_data.h"
+
+namespace veldra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WordSegmentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    start_ = dir_.path();
+    data_ = start_ + "/data";
+    fs::create_directory(data_);
+    std::string error;
+    ASSERT_TRUE(sample::WriteSampleData(data_, &error)) << error;
+  }
+
+  sample::TempDir dir_;
+  std::string start_;
+  std::string data_;
+  std::unique_ptr<CWordSegment> seg_ = std::make_unique<CWordSegment>();
+};
+
+TEST_F(WordSegmentTest, LoadsFromTheDataFolderBelowTheStartDirectory) {
+  std::string error;
+  ASSERT_TRUE(seg_->LoadResources(start_, &error)) << error;
+  EXPECT_EQ(seg_->loaded, 1);
+  EXPECT_TRUE(seg_->IsStopWord("了"));
+  EXPECT_TRUE(seg_->IsStopWord("\n"));
+  EXPECT_FALSE(seg_->IsStopWord("书"));
+  EXPECT_FALSE(seg_->IsStopWord(nullptr));
+  EXPECT_EQ(seg_->posTagger.kind, Pos);
+  EXPECT_EQ(seg_->personRecognizer.newWordTag, -0x6E72);
+  EXPECT_EQ(seg_->placeRecognizer.newWordTag, -0x6E73);
+  EXPECT_EQ(seg_->translitRecognizer.newWordTag, -0x6E72);
+
+  // Loaded already: nothing is read again, even with the files gone.
+  fs::remove_all(data_);
+  EXPECT_TRUE(seg_->LoadResources(start_, &error));
+  EXPECT_TRUE(seg_->IsStopWord("了"));
+
+  seg_->ReleaseResources();
+  EXPECT_EQ(seg_->loaded, 0);
+  EXPECT_FALSE(seg_->IsStopWord("了"));
+  EXPECT_FALSE(seg_->IsStopWord("\n"));
+  EXPECT_FALSE(seg_->coreDict.loaded());
+  EXPECT_FALSE(seg_->LoadResources(start_, &error));
+}
+
+TEST_F(WordSegmentTest, ReleaseWhenUnloadedDoesNothing) {
+  seg_->ReleaseResources();
+  EXPECT_EQ(seg_->loaded, 0);
+  std::string error;
+  ASSERT_TRUE(seg_->LoadResourcesFromDir(data_, &error)) << error;
+  seg_->ReleaseResources();
+  seg_->ReleaseResources();
+  EXPECT_EQ(seg_->loaded, 0);
+  // A released segmenter loads again.
+  ASSERT_TRUE(seg_->LoadResourcesFromDir(data_, &error)) << error;
+  EXPECT_TRUE(seg_->IsStopWord("的"));
+}
+
+TEST_F(WordSegmentTest, MissingOrBrokenFilesFailNamingTheFile) {
+  const struct {
+    const char* file;
+    const char* content;  // nullptr: the file is missing
+  } kCases[] = {
+      {"coreDict.dct", nullptr},   {"coreDict.dct", "abc"},
+      {"lexical.ctx", nullptr},    {"lexical.ctx", "abc"},
+      {"nr.dct", "abc"},           {"ns.ctx", "ab"},
+      {"BigramDict.dct", nullptr}, {"BigramDict.dct", ""},
+      {"stopwords.txt", nullptr},
+  };
+  for (const auto& c : kCases) {
+    std::string error;
+    ASSERT_TRUE(sample::WriteSampleData(data_, &error)) << error;
+    const std::string path = data_ + "/" + c.file;
+    fs::remove(path);
+    if (c.content != nullptr) sample::WriteFile(path, c.content);
+    CWordSegment seg;
+    EXPECT_FALSE(seg.LoadResourcesFromDir(data_, &error)) << c.file;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_EQ(seg.loaded, 0) << c.file;
+    // Nothing half-loaded stays behind.
+    EXPECT_FALSE(seg.coreDict.loaded()) << c.file;
+    EXPECT_EQ(seg.stopWords.size(), 0u) << c.file;
+  }
+}
+
+TEST_F(WordSegmentTest, MissingRoleFilesAreNoError) {
+  fs::remove(data_ + "/nr.dct");
+  fs::remove(data_ + "/nr.ctx");
+  ASSERT_FALSE(fs::exists(data_ + "/tr.dct"));
+  std::string error;
+  EXPECT_TRUE(seg_->LoadResourcesFromDir(data_, &error)) << error;
+  EXPECT_EQ(seg_->loaded, 1);
+}
+
+// A missing stopwords.txt must not leave the segmenter marked loaded: every
+// call fails the same way until the file is there.
+TEST_F(WordSegmentTest, MissingStopWordsFailEveryCall) {
+  const std::string stopwords = data_ + "/stopwords.txt";
+  fs::remove(stopwords);
+  std::string first, second;
+  EXPECT_FALSE(seg_->LoadResources(start_, &first));
+  EXPECT_EQ(seg_->loaded, 0);
+  EXPECT_FALSE(seg_->LoadResources(start_, &second));
+  EXPECT_EQ(seg_->loaded, 0);
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first.find(stopwords), std::string::npos) << first;
+
+  // Present but unreadable (a directory by that name) fails too.
+  fs::create_directory(stopwords);
+  std::string error;
+  EXPECT_FALSE(seg_->LoadResources(start_, &error));
+  EXPECT_NE(error.find(stopwords), std::string::npos) << error;
+  EXPECT_EQ(seg_->loaded, 0);
+
+  fs::remove(stopwords);
+  sample::WriteFile(stopwords, "了\n");
+  ASSERT_TRUE(seg_->LoadResources(start_, &error)) << error;
+  EXPECT_TRUE(seg_->IsStopWord("了"));
+}
+
+TEST_F(WordSegmentTest, LongStartDirectories) {
+  // Far beyond the 260-byte paths of old: joined whole, no overrun.
+  std::string deep = start_;
+  for (int k = 0; k < 6; ++k) deep += "/" + std::string(60, 'a' + k);
+  fs::create_directories(deep + "/data");
+  std::string error;
+  ASSERT_TRUE(sample::WriteSampleData(deep + "/data", &error)) << error;
+  ASSERT_GT(deep.size(), 300u);
+  EXPECT_TRUE(seg_->LoadResources(deep, &error)) << error;
+  seg_->ReleaseResources();
+
+  // Longer than the system allows: an ordinary failure naming the path.
+  const std::string tooLong = start_ + "/" + std::string(5000, 'x');
+  EXPECT_FALSE(seg_->LoadResources(tooLong, &error));
+  EXPECT_NE(error.find(tooLong), std::string::npos);
+}
+
+TEST_F(WordSegmentTest, OverlongChunksAreRefused) {
+  std::string error;
+  ASSERT_TRUE(seg_->LoadResourcesFromDir(data_, &error)) << error;
+  std::string chunk;
+  for (int k = 0; k < 646; ++k) chunk += "北京";
+  chunk += "书";  // 2586 bytes, 648 words with the markers
+  ASSERT_LE(chunk.size(), static_cast<size_t>(kMaxChunkBytes));
+  ASSERT_TRUE(seg_->SegmentSentence(chunk.c_str()));
+  EXPECT_GE(seg_->resultCount(), 1);
+
+  chunk += "书";  // 2588 bytes
+  EXPECT_FALSE(seg_->SegmentSentence(chunk.c_str()));
+  EXPECT_EQ(seg_->resultCount(), 0);
+  EXPECT_EQ(seg_->rankedResults[0][0].text[0], '\0');
+
+  EXPECT_FALSE(seg_->SegmentSentence(nullptr));
+  EXPECT_EQ(seg_->resultCount(), 0);
+}
+
+std::vector<std::string> Segmentations(CWordSegment& seg,
+                                       const std::vector<std::string>& text) {
+  std::vector<std::string> out;
+  for (const std::string& sentence : text) {
+    seg.SegmentSentence(sentence.c_str());
+    std::string line;
+    for (int r = 0; r < seg.resultCount(); ++r) {
+      for (const WordItem* w = seg.rankedResults[r].data(); w->text[0]; ++w) {
+        line += std::string(w->text) + "/" + std::to_string(w->tag) + " ";
+      }
+      line += std::to_string(seg.rankedScores[r]) + "|";
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(WordSegmentTest, TwoSegmentersOnTwoThreadsAgree) {
+  const std::vector<std::string> text = {
+      "王小明一九九八年在北京买了三百五十本书", "我很喜欢读书",
+      "张华说他来北京", "中国人很好", "十二月三日我们去北京", "研究员看书"};
+  std::string error;
+  CWordSegment reference;
+  reference.stageMask = 7;
+  ASSERT_TRUE(reference.LoadResourcesFromDir(data_, &error)) << error;
+  const std::vector<std::string> expected = Segmentations(reference, text);
+
+  auto a = std::make_unique<CWordSegment>();
+  auto b = std::make_unique<CWordSegment>();
+  for (CWordSegment* s : {a.get(), b.get()}) {
+    s->stageMask = 7;
+    ASSERT_TRUE(s->LoadResourcesFromDir(data_, &error)) << error;
+  }
+  std::vector<std::string> gotA, gotB;
+  std::thread ta([&] {
+    for (int round = 0; round < 20; ++round) gotA = Segmentations(*a, text);
+  });
+  std::thread tb([&] {
+    for (int round = 0; round < 20; ++round) gotB = Segmentations(*b, text);
+  });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(gotA, expected);
+  EXPECT_EQ(gotB, expected);
+}
+
+}  // namespace
+}  // namespace veldra
