@@ -1,12 +1,120 @@
+// `veldra dict`: dumps .dct and .ctx data files as text and builds them back.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "tools/commands.h"
+#include "tools/dict_text.h"
 
 namespace veldra {
 
-int RunDictCommand(int, char**) {
-  std::fprintf(stderr, "veldra: not built yet\n");
+namespace {
+
+const char kUsage[] =
+    "Usage: veldra dict dump [--encoding utf-8|gbk] FILE\n"
+    "       veldra dict build [--encoding utf-8|gbk] TEXT OUT\n"
+    "\n"
+    "dump   prints a .dct dictionary (one 'word<TAB>tag<TAB>frequency' line\n"
+    "       per entry, in file order) or .ctx context statistics (tag table,\n"
+    "       totals and non-zero counts) on standard output.\n"
+    "build  writes the .dct or .ctx file OUT from such text; the first line\n"
+    "       of the text, or else the name of OUT, tells which. TEXT may be\n"
+    "       '-' for standard input. Entries are sorted into lookup order.\n"
+    "\n"
+    "Options:\n"
+    "  --encoding E   encoding of the text side, utf-8 (default) or gbk\n"
+    "  -h, --help     show this help\n";
+
+bool ReadText(const std::string& path, std::string* text, std::string* error) {
+  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    *error = path + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), in)) > 0) {
+    text->append(buffer, n);
+  }
+  bool failed = std::ferror(in) != 0;
+  int savedErrno = errno;
+  if (in != stdin) std::fclose(in);
+  if (failed) {
+    *error = path + ": cannot read: " + std::strerror(savedErrno);
+    return false;
+  }
+  return true;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "veldra dict: %s\n", message.c_str());
   return 1;
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "veldra dict: %s\n\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int RunDictCommand(int argc, char** argv) {
+  std::vector<std::string> positional;
+  TextEncoding encoding = TextEncoding::kUtf8;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    std::string value;
+    if (arg == "--encoding") {
+      if (i + 1 >= argc) return UsageError("--encoding needs a value");
+      value = argv[++i];
+    } else if (arg.rfind("--encoding=", 0) == 0) {
+      value = arg.substr(std::strlen("--encoding="));
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UsageError("unknown option '" + arg + "'");
+    } else {
+      positional.push_back(arg);
+      continue;
+    }
+    if (!ParseTextEncoding(value, &encoding)) {
+      return UsageError("unknown encoding '" + value +
+                        "'; use utf-8 or gbk");
+    }
+  }
+  if (positional.empty()) return UsageError("missing dump or build");
+  const std::string& action = positional[0];
+  std::string error;
+  if (action == "dump") {
+    if (positional.size() != 2) return UsageError("dump takes one FILE");
+    std::string text;
+    if (!DumpDataFile(positional[1], encoding, &text, &error)) {
+      return Fail(error);
+    }
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+      return Fail("cannot write to standard output");
+    }
+    return 0;
+  }
+  if (action == "build") {
+    if (positional.size() != 3) return UsageError("build takes TEXT and OUT");
+    std::string text;
+    if (!ReadText(positional[1], &text, &error)) return Fail(error);
+    if (!BuildDataFile(text, positional[2], encoding, &error)) {
+      // Faults in the text are reported as TEXT: line N: ...
+      if (error.rfind("line ", 0) == 0 || error.rfind("the text", 0) == 0) {
+        error = positional[1] + ": " + error;
+      }
+      return Fail(error);
+    }
+    return 0;
+  }
+  return UsageError("unknown action '" + action + "'; use dump or build");
 }
 
 }  // namespace veldra
