@@ -168,6 +168,17 @@ TEST_F(WordSegmentTest, OverlongChunksAreRefused) {
   EXPECT_EQ(seg_->resultCount(), 0);
 }
 
+// Using the segmenter before loading is the caller's mistake, but it only
+// segments with empty data: every character a word of its own.
+TEST_F(WordSegmentTest, UnloadedSegmenterSegmentsWithEmptyData) {
+  seg_->stageMask = 7;
+  ASSERT_TRUE(seg_->SegmentSentence("中国"));
+  ASSERT_GE(seg_->resultCount(), 1);
+  const Result& best = seg_->rankedResults[0];
+  const char* expected[] = {"始##始", "中", "国", "末##末", ""};
+  for (int k = 0; k < 5; ++k) EXPECT_STREQ(best[k].text, expected[k]) << k;
+}
+
 std::vector<std::string> Segmentations(CWordSegment& seg,
                                        const std::vector<std::string>& text) {
   std::vector<std::string> out;
