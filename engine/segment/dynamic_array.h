@@ -4,10 +4,16 @@
 // the bigram word graph (column-first). An absent cell reads as value 10000
 // and tag 0.
 //
+// The cells live in a vector sorted in the array's order, so a lookup is a
+// binary search and a cell that sorts after every stored cell is appended in
+// constant time; callers that set cells in order build an array in linear
+// time.
+//
 // Thread-safety: none; one owner at a time.
 #ifndef VELDRA_ENGINE_SEGMENT_DYNAMIC_ARRAY_H_
 #define VELDRA_ENGINE_SEGMENT_DYNAMIC_ARRAY_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,14 +36,21 @@ class CDynamicArray {
   virtual ~CDynamicArray();
   CDynamicArray(const CDynamicArray&) = delete;
   CDynamicArray& operator=(const CDynamicArray&) = delete;
+  CDynamicArray(CDynamicArray&&) = default;
+  CDynamicArray& operator=(CDynamicArray&&) = default;
 
-  // Sets (row, col); an existing cell keeps its text. `text` may be null.
+  // Sets (row, col) and returns 0; an existing cell keeps its text. `text`
+  // may be null (or empty) for a cell without text. Negative coordinates
+  // are refused: nothing is stored and -1 is returned.
   int SetCell(int row, int col, double value, int tag, const char* text);
   // Value 10000 and tag 0 when absent; false when row > maxRow or
-  // col > maxCol. -1 stands for any row or col.
+  // col > maxCol. -1 stands for any row or col: a query that leaves the
+  // leading coordinate of the order open examines only the first cell, one
+  // that leaves the other open finds the first cell of that row (col).
   bool GetCell(int row, int col, double* value, int* tag) const;
   void Clear();
-  // Copies `source`'s cells and extent; both must use the same order.
+  // Copies `source`'s cells and extent. Arrays of the other order are
+  // re-sorted into this array's order.
   void CopyFrom(const CDynamicArray& source);
 
   unsigned maxRow() const { return maxRow_; }
@@ -45,8 +58,14 @@ class CDynamicArray {
   bool rowFirst() const { return rowFirst_; }
   // The cells in list order.
   const std::vector<Cell>& cells() const { return cells_; }
+  std::size_t size() const { return cells_.size(); }
+  bool empty() const { return cells_.empty(); }
 
  private:
+  // True when (rowA, colA) sorts before (rowB, colB) in this array's order.
+  bool Before(unsigned rowA, unsigned colA, unsigned rowB,
+              unsigned colB) const;
+
   unsigned maxCol_ = 0;
   unsigned maxRow_ = 0;
   bool rowFirst_;

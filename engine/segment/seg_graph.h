@@ -3,6 +3,12 @@
 // word net: a cell for every atom and for every dictionary word readable at
 // some position. Rebuilt for every sentence.
 //
+// Limits: at most kMaxAtoms atoms of at most kAtomTextBytes - 1 bytes. A
+// longer run of one-byte (or full-width) characters of one kind is cut into
+// atoms of at most 99 bytes; a sentence that would need more atoms keeps its
+// first kMaxAtoms - 1 atoms and its end marker, drops the text between, and
+// reports it through the return value and truncated().
+//
 // Thread-safety: none; one owner at a time.
 #ifndef VELDRA_ENGINE_SEGMENT_SEG_GRAPH_H_
 #define VELDRA_ENGINE_SEGMENT_SEG_GRAPH_H_
@@ -18,6 +24,14 @@ namespace veldra {
 constexpr int kMaxAtoms = 2000;
 constexpr int kAtomTextBytes = 100;  // at most 99 bytes and a terminator
 
+// Word-net constants: the tag of a delimiter atom, the tags of the number and
+// string placeholders, and the weight of atoms that are neither Chinese nor
+// numbers nor strings.
+constexpr int kDelimiterTag = 0x7700;
+constexpr int kNumberPlaceholderTag = -0x6D00;
+constexpr int kStringPlaceholderTag = -0x6E78;
+constexpr double kPunctuationWeight = 2079997;
+
 class CSegGraph {
  public:
   CSegGraph();
@@ -25,21 +39,32 @@ class CSegGraph {
   CSegGraph(const CSegGraph&) = delete;
   CSegGraph& operator=(const CSegGraph&) = delete;
 
+  // Cuts `sentence` into atoms. True unless text had to be dropped because
+  // the sentence needs more than kMaxAtoms atoms; the atoms are usable
+  // either way.
   bool SplitAtoms(const char* sentence);
+  // Clears the word net, splits the atoms and places every atom and every
+  // dictionary word in the net. Returns what SplitAtoms returned.
   bool BuildWordNet(const char* sentence, const CDictionary& coreDictionary);
 
   unsigned atomCount() const { return atomCount_; }
+  // k < atomCount().
   const char* atomText(int k) const { return atomTexts_[k].data(); }
   int atomLength(int k) const { return atomLengths_[k]; }
   int atomKind(int k) const { return atomKinds_[k]; }
+  // True when the last SplitAtoms dropped text to stay within kMaxAtoms.
+  bool truncated() const { return truncated_; }
   CDynamicArray& wordNet() { return wordNet_; }
   const CDynamicArray& wordNet() const { return wordNet_; }
 
  private:
+  void AddWordCells(int start, const CDictionary& coreDictionary);
+
   std::vector<std::array<char, kAtomTextBytes>> atomTexts_;
   std::vector<int> atomLengths_;
   std::vector<int> atomKinds_;
   unsigned atomCount_ = 0;
+  bool truncated_ = false;
   CDynamicArray wordNet_{true};
 };
 

@@ -6,11 +6,25 @@
 // the recognizers have added names to the candidate net, the refining pass
 // runs the same machinery over it and replaces the results.
 //
+// Limits, and what happens beyond them:
+// - at most kMaxAtoms atoms per sentence (CSegGraph drops the text beyond,
+//   keeping the end marker; segGraph.truncated() tells);
+// - at most kMaxResultWords words per result: a longer segmentation keeps
+//   its first kMaxResultWords - 1 words and its last word (the end marker),
+//   while the candidate net still receives every word. A sentence of at most
+//   kMaxResultWords - 2 characters between its markers always fits;
+// - a bigram key (two words joined by "@") longer than 99 bytes is an
+//   absent bigram;
+// - a merged number or time never grows beyond 99 bytes: the merge stops
+//   before the word that would overflow it.
+//
 // Thread-safety: none; one CSegment per thread. The dictionaries passed in
 // are only read.
 #ifndef VELDRA_ENGINE_SEGMENT_SEGMENT_H_
 #define VELDRA_ENGINE_SEGMENT_SEGMENT_H_
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/lexicon/dictionary.h"
@@ -24,6 +38,11 @@ namespace veldra {
 constexpr double kBigramTotal = 2159997;
 constexpr double kFrequencyCeiling = 2079997;
 
+// Core-dictionary tag under which a class word's prior frequency is stored,
+// and bigram-dictionary tag of word pairs.
+constexpr int kClassWordFrequencyTag = 2;
+constexpr int kBigramTag = 3;
+
 class CSegment {
  public:
   CSegment();
@@ -31,20 +50,33 @@ class CSegment {
   CSegment(const CSegment&) = delete;
   CSegment& operator=(const CSegment&) = delete;
 
+  // `sentence` carries the begin and end markers. Always true.
   bool RoughSegment(const char* sentence, const CDictionary& coreDictionary,
                     const CDictionary& bigramDictionary, double smoothing);
+  // Works on the candidate net and the atoms of the last rough pass. Always
+  // true.
   bool RefineSegment(const CDictionary& bigramDictionary,
                      const CDictionary& coreDictionary, double smoothing);
-  // `graph` must be an empty column-first array; `source` row-first.
+  // Builds the bigram word graph of `source` (row-first) into `graph`, which
+  // is cleared first and should be column-first. Vertices are the positions
+  // of the cells in `source`; an edge joins each word to every later word
+  // that starts where it ends. Rebuilds the word keys. Always true.
   bool BuildBigramGraph(const CDictionary& bigramDictionary,
                         const CDictionary& coreDictionary,
                         const CDynamicArray& source, CDynamicArray* graph,
                         double smoothing);
-  // Rewrites a path of word indices (ended by -1) into atom positions.
-  bool MapPathToAtoms(int* path) const;
-  // Turns path buffer `paths[r]` (atom positions) into results[r].
-  bool ComposeWords(std::vector<std::vector<int>>& paths, int r);
+  // Rewrites a path of word indices (ended by -1) into atom positions: the
+  // first atom of every word, then the end atom of the last one, then -1.
+  // The buffer grows when the extra entry needs room. False, path untouched,
+  // when no graph with words was built yet.
+  bool MapPathToAtoms(std::vector<int>* path) const;
+  // Turns a path of atom positions (ended by -1) into results[r] and adds
+  // one cell per produced word to the candidate net. r < kMaxResults.
+  bool ComposeWords(const std::vector<int>& path, int r);
   static bool IsYearNumber(const char* text);
+
+  // Number of words of the net the last bigram graph was built from.
+  int wordKeyCount() const { return static_cast<int>(wordKeys_.size()); }
 
   // The results of the last pass; results[r] for r < resultCount.
   std::vector<Result> results;
@@ -53,7 +85,24 @@ class CSegment {
   CSegGraph segGraph;
 
  private:
-  std::vector<int> wordKeys_;  // row * 2000 + col of each cell of the last source net
+  // One word of a result while it is composed.
+  struct Draft {
+    std::string text;
+    int tag = 0;
+    double weight = 0;
+  };
+
+  // Path search over `graph` into paths_ and resultCount.
+  void FindPaths(const CDynamicArray& graph);
+  // Maps and composes every path found into the results.
+  void ComposeResults();
+  // Text of the path word over atoms [s, e), at most 99 bytes.
+  std::string WordText(int s, int e) const;
+
+  // (row, col) of each cell of the last source net, in its order.
+  std::vector<std::pair<unsigned, unsigned>> wordKeys_;
+  std::vector<std::vector<int>> paths_;
+  std::vector<Draft> drafts_;
 };
 
 }  // namespace veldra

@@ -1,0 +1,108 @@
+#include "engine/segment/dynamic_array.h"
+
+#include <algorithm>
+
+namespace veldra {
+
+CDynamicArray::CDynamicArray(bool rowFirst) : rowFirst_(rowFirst) {}
+
+CDynamicArray::~CDynamicArray() = default;
+
+bool CDynamicArray::Before(unsigned rowA, unsigned colA, unsigned rowB,
+                           unsigned colB) const {
+  if (rowFirst_) return rowA < rowB || (rowA == rowB && colA < colB);
+  return colA < colB || (colA == colB && rowA < rowB);
+}
+
+int CDynamicArray::SetCell(int row, int col, double value, int tag,
+                           const char* text) {
+  if (row < 0 || col < 0) return -1;
+  const unsigned r = static_cast<unsigned>(row);
+  const unsigned c = static_cast<unsigned>(col);
+  maxRow_ = std::max(maxRow_, r);
+  maxCol_ = std::max(maxCol_, c);
+
+  auto makeCell = [&] {
+    Cell cell;
+    cell.row = r;
+    cell.col = c;
+    cell.value = value;
+    cell.tag = tag;
+    if (text != nullptr) cell.text = text;
+    return cell;
+  };
+  // Nets and graphs are mostly built in order: append in constant time.
+  if (cells_.empty() || Before(cells_.back().row, cells_.back().col, r, c)) {
+    cells_.push_back(makeCell());
+    return 0;
+  }
+  auto at = std::lower_bound(cells_.begin(), cells_.end(), 0,
+                             [&](const Cell& cell, int) {
+                               return Before(cell.row, cell.col, r, c);
+                             });
+  if (at != cells_.end() && at->row == r && at->col == c) {
+    at->value = value;
+    at->tag = tag;
+    return 0;
+  }
+  cells_.insert(at, makeCell());
+  return 0;
+}
+
+bool CDynamicArray::GetCell(int row, int col, double* value, int* tag) const {
+  *value = kAbsentValue;
+  *tag = 0;
+  // Coordinates below -1 can never be stored; they read as out of range.
+  if (row < -1 || col < -1) return false;
+  if (row >= 0 && static_cast<unsigned>(row) > maxRow_) return false;
+  if (col >= 0 && static_cast<unsigned>(col) > maxCol_) return false;
+  if (cells_.empty()) return true;
+
+  const int lead = rowFirst_ ? row : col;
+  const int other = rowFirst_ ? col : row;
+  auto leadOf = [&](const Cell& cell) { return rowFirst_ ? cell.row : cell.col; };
+  auto otherOf = [&](const Cell& cell) { return rowFirst_ ? cell.col : cell.row; };
+
+  const Cell* found = nullptr;
+  if (lead == -1) {
+    // An open leading coordinate stops the scan at the first cell.
+    found = &cells_.front();
+  } else {
+    const unsigned l = static_cast<unsigned>(lead);
+    auto at = std::lower_bound(
+        cells_.begin(), cells_.end(), 0, [&](const Cell& cell, int) {
+          if (leadOf(cell) != l) return leadOf(cell) < l;
+          return other != -1 && otherOf(cell) < static_cast<unsigned>(other);
+        });
+    if (at == cells_.end() || leadOf(*at) != l) return true;
+    found = &*at;
+  }
+  if (other != -1 && otherOf(*found) != static_cast<unsigned>(other)) {
+    return true;
+  }
+  *value = found->value;
+  *tag = found->tag;
+  return true;
+}
+
+void CDynamicArray::Clear() {
+  cells_.clear();
+  maxCol_ = 0;
+  maxRow_ = 0;
+}
+
+void CDynamicArray::CopyFrom(const CDynamicArray& source) {
+  if (&source == this) return;
+  cells_ = source.cells_;
+  maxCol_ = source.maxCol_;
+  maxRow_ = source.maxRow_;
+  if (source.rowFirst_ != rowFirst_) {
+    // The cells keep their positions; only their order follows this array.
+    std::sort(cells_.begin(), cells_.end(),
+              [&](const Cell& a, const Cell& b) {
+                return Before(a.row, a.col, b.row, b.col);
+              });
+  }
+}
+
+}  // namespace veldra

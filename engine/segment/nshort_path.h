@@ -1,0 +1,80 @@
+// CNShortPath: the cheapest paths from vertex 0 to the last vertex of a
+// weighted graph held in a CDynamicArray (a cell at row u, col v with value w
+// is an edge u -> v of weight w). For every vertex it keeps the N best
+// distinct path weights (N = rankCount) and, for each, every predecessor that
+// reaches it exactly; paths are then enumerated by backtracking, at most
+// kMaxPaths of them. With N = 1 the output is every path of minimal total
+// weight (exact floating-point ties), the lighter predecessor vertex first.
+//
+// Calling order: construct, Search, CollectPaths. The graph is read during
+// Search only and must outlive it.
+//
+// Thread-safety: none; one owner at a time.
+#ifndef VELDRA_ENGINE_SEGMENT_NSHORT_PATH_H_
+#define VELDRA_ENGINE_SEGMENT_NSHORT_PATH_H_
+
+#include <vector>
+
+#include "engine/segment/dynamic_array.h"
+#include "engine/segment/queue.h"
+
+namespace veldra {
+
+constexpr int kMaxPaths = 10;
+
+class CNShortPath {
+ public:
+  // Sizes the per-vertex tables from the graph's extent. `rankCount` is N;
+  // the segmenter always uses 1.
+  explicit CNShortPath(const CDynamicArray& graph, unsigned rankCount = 1);
+  virtual ~CNShortPath();
+  CNShortPath(const CNShortPath&) = delete;
+  CNShortPath& operator=(const CNShortPath&) = delete;
+
+  // Fills the best weights and predecessor lists. Always true.
+  bool Search();
+  // Writes up to kMaxPaths paths into (*paths)[0..]: vertex numbers from 0
+  // to the last vertex, ascending, followed by -1. Resizes *paths to
+  // kMaxPaths buffers of at least vertexCount() + 1 entries, all -1 where no
+  // path is written. *count receives the number of paths. Always true.
+  bool CollectPaths(std::vector<std::vector<int>>* paths, int* count);
+  // Enumerates the paths that end in rank `rank` of vertex `end` into
+  // (*paths)[pathCount()...], adding to pathCount().
+  void TracePaths(unsigned end, unsigned rank,
+                  std::vector<std::vector<int>>* paths);
+
+  int pathCount() const { return pathCount_; }
+  unsigned rankCount() const { return rankCount_; }
+  unsigned vertexCount() const { return vertexCount_; }
+  // The k-th best distinct path weight into vertex v (1 <= v <
+  // vertexCount()), or 10000 when there is none.
+  double BestWeight(unsigned v, unsigned k) const {
+    return bestWeights_[v * rankCount_ + k];
+  }
+  // Number of ranks of vertex v that hold a path weight.
+  unsigned RankedCount(unsigned v) const { return ranked_[v]; }
+  const CQueue& Predecessors(unsigned v, unsigned k) const {
+    return predecessors_[v * rankCount_ + k];
+  }
+
+ private:
+  CQueue& PredecessorQueue(unsigned v, unsigned k) {
+    return predecessors_[v * rankCount_ + k];
+  }
+
+  int pathCount_ = 0;
+  const CDynamicArray& graph_;
+  unsigned rankCount_;
+  unsigned vertexCount_;
+  // Indexed v * rankCount + k; the entries of vertex 0 are unused.
+  std::vector<CQueue> predecessors_;
+  std::vector<double> bestWeights_;
+  // How many ranks of each vertex hold a weight. Reachability is kept apart
+  // from the weights, so a path weight of 10000 or more (a long sentence of
+  // rare words) is still a path.
+  std::vector<unsigned> ranked_;
+};
+
+}  // namespace veldra
+
+#endif  // VELDRA_ENGINE_SEGMENT_NSHORT_PATH_H_

@@ -1,0 +1,222 @@
+#include "engine/segment/seg_graph.h"
+
+#include <cstring>
+
+#include "engine/text/class_words.h"
+#include "engine/text/gbk.h"
+
+namespace veldra {
+
+namespace {
+
+constexpr int kMarkerBytes = 6;
+constexpr int kMaxAtomBytes = kAtomTextBytes - 1;
+// Room for a located candidate word (at most 101 bytes after trimming) with
+// one more atom appended.
+constexpr int kCandidateBytes = 2 * kAtomTextBytes + 8;
+
+inline unsigned Byte(const char* text, int i) {
+  return static_cast<unsigned char>(text[i]);
+}
+
+// Bytes of the character at `pos`: two for a lead byte, except a lead byte
+// right before the end of the text, which is read alone.
+int CharBytes(const char* text, int length, int pos) {
+  return (Byte(text, pos) >= 0x80 && pos + 1 < length) ? 2 : 1;
+}
+
+bool IsDigitByte(unsigned b) { return b >= '0' && b <= '9'; }
+
+bool IsFullwidthDigitAt(const char* text, int length, int pos) {
+  return pos + 1 < length && Byte(text, pos) == 0xA3 &&
+         Byte(text, pos + 1) >= 0xB0 && Byte(text, pos + 1) <= 0xB9;
+}
+
+}  // namespace
+
+CSegGraph::CSegGraph()
+    : atomTexts_(kMaxAtoms), atomLengths_(kMaxAtoms, 0),
+      atomKinds_(kMaxAtoms, 0) {}
+
+CSegGraph::~CSegGraph() = default;
+
+bool CSegGraph::SplitAtoms(const char* sentence) {
+  atomCount_ = 0;
+  truncated_ = false;
+  atomTexts_[0][0] = 0;
+  const int length = static_cast<int>(std::strlen(sentence));
+  int pos = 0;
+  if (length >= kMarkerBytes &&
+      std::memcmp(sentence, kBeginMarker, kMarkerBytes) == 0) {
+    std::memcpy(atomTexts_[0].data(), kBeginMarker, kMarkerBytes + 1);
+    atomLengths_[0] = kMarkerBytes;
+    atomKinds_[0] = SentenceBegin;
+    atomCount_ = 1;
+    pos = kMarkerBytes;
+  }
+  // Where the closing end marker starts, kept when the atoms run out.
+  const int finalMarker =
+      length >= kMarkerBytes &&
+              std::memcmp(sentence + length - kMarkerBytes, kEndMarker,
+                          kMarkerBytes) == 0
+          ? length - kMarkerBytes
+          : -1;
+
+  int open = 0;  // bytes of the atom being built
+  while (pos < length) {
+    if (open == 0) {
+      // Too many atoms: the text up to the closing end marker is dropped so
+      // that the marker still ends the sentence, or, without one, the rest.
+      if (atomCount_ == static_cast<unsigned>(kMaxAtoms)) {
+        truncated_ = true;
+        break;
+      }
+      if (atomCount_ == static_cast<unsigned>(kMaxAtoms - 1) &&
+          finalMarker > pos) {
+        truncated_ = true;
+        pos = finalMarker;
+      }
+      if (length - pos >= kMarkerBytes &&
+          std::memcmp(sentence + pos, kEndMarker, kMarkerBytes) == 0) {
+        std::memcpy(atomTexts_[atomCount_].data(), kEndMarker,
+                    kMarkerBytes + 1);
+        atomLengths_[atomCount_] = kMarkerBytes;
+        atomKinds_[atomCount_] = SentenceEnd;
+        ++atomCount_;
+        pos += kMarkerBytes;
+        continue;
+      }
+    }
+    char* text = atomTexts_[atomCount_].data();
+    const int n = CharBytes(sentence, length, pos);
+    int kind = CharKind(sentence + pos);
+    // A point before a digit belongs to the number that follows.
+    if (sentence[pos] == '.' &&
+        (IsDigitByte(Byte(sentence, pos + 1)) ||
+         IsFullwidthDigitAt(sentence, length, pos + 1))) {
+      kind = FullwidthDigit;
+    }
+    std::memcpy(text + open, sentence + pos, n);
+    open += n;
+    pos += n;
+    atomKinds_[atomCount_] = kind;
+
+    bool keepOpen = false;
+    if (kind == SingleByte || kind == FullwidthLetter ||
+        kind == FullwidthDigit) {
+      // A run of one kind continues while its atom stays within 99 bytes;
+      // a longer run is cut into several atoms.
+      keepOpen = pos < length && CharKind(sentence + pos) == kind &&
+                 open + CharBytes(sentence, length, pos) <= kMaxAtomBytes;
+    }
+    if (!keepOpen) {
+      text[open] = 0;
+      atomLengths_[atomCount_] = open;
+      ++atomCount_;
+      open = 0;
+    }
+  }
+  return !truncated_;
+}
+
+bool CSegGraph::BuildWordNet(const char* sentence,
+                             const CDictionary& coreDictionary) {
+  atomCount_ = 0;
+  wordNet_.Clear();
+  const bool complete = SplitAtoms(sentence);
+  // Row by row: the atom's own cell, then the dictionary words starting at
+  // it. Every cell of a row sorts after the rows before it, so the net is
+  // built by appending.
+  for (unsigned k = 0; k < atomCount_; ++k) {
+    const int row = static_cast<int>(k);
+    const char* atom = atomText(row);
+    const int kind = atomKind(row);
+    switch (kind) {
+      case Hanzi:
+        wordNet_.SetCell(row, row + 1, 0, 0, atom);
+        break;
+      case Delimiter:
+        wordNet_.SetCell(row, row + 1, kPunctuationWeight, kDelimiterTag,
+                         atom);
+        break;
+      case FullwidthDigit:
+      case NumberingSymbol:
+        wordNet_.SetCell(row, row + 1, 0, kNumberPlaceholderTag,
+                         kNumberClass);
+        break;
+      case FullwidthLetter:
+        wordNet_.SetCell(row, row + 1, 0, kStringPlaceholderTag,
+                         kStringClass);
+        break;
+      case SingleByte:
+        if (CountCharsInSet(atom, kDigitSet) == atomLength(row)) {
+          wordNet_.SetCell(row, row + 1, 0, kNumberPlaceholderTag,
+                           kNumberClass);
+        } else {
+          wordNet_.SetCell(row, row + 1, 0, kStringPlaceholderTag,
+                           kStringClass);
+        }
+        break;
+      default:  // the sentence markers and other characters
+        wordNet_.SetCell(row, row + 1, kPunctuationWeight, kind, atom);
+        break;
+    }
+    AddWordCells(row, coreDictionary);
+  }
+  return complete;
+}
+
+void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
+  static const char kMonth[] = "月";
+  static const char kMonthSuffix[] = "份";
+  static const char kYear[] = "年";
+  static const char kPeriodChars[] = "末内中底前间初";
+  const int count = static_cast<int>(atomCount_);
+
+  char candidate[kCandidateBytes];
+  int length = atomLength(start);
+  std::memcpy(candidate, atomText(start), length + 1);
+  int end = start + 1;
+  // 月份 is read as 月 over both atoms: the words from here span 份
+  // without containing it.
+  if (std::strcmp(atomText(start), kMonth) == 0 && start + 1 < count &&
+      std::strcmp(atomText(start + 1), kMonthSuffix) == 0) {
+    end = start + 2;
+  }
+  char word[kCandidateBytes];
+  while (end <= count) {
+    int tag = -1;
+    // The lookup trims spaces from the candidate in place.
+    if (!coreDictionary.FirstWordWithPrefix(candidate, word, &tag)) return;
+    length = static_cast<int>(std::strlen(candidate));
+    if (std::strcmp(word, candidate) == 0) {
+      int tags[20];
+      int frequencies[20];
+      int n = 0;
+      coreDictionary.ListTags(candidate, tags, frequencies, 20, &n);
+      long long sum = 0;
+      for (int t = 0; t < n; ++t) sum += frequencies[t];
+      const int wordTag = n == 1 ? tags[0] : 0;
+      // After a number, 年 or 月 followed by one of 末内中底前间初 is not a
+      // word (1998年底 is 1998年 and 底), and nothing longer from here is.
+      if (length == 4 && start >= 1 &&
+          (IsArabicNumber(atomText(start - 1)) ||
+           IsChineseNumber(atomText(start - 1))) &&
+          (std::memcmp(candidate, kYear, 2) == 0 ||
+           std::memcmp(candidate, kMonth, 2) == 0) &&
+          FindAligned(kPeriodChars, candidate + 2) >= 0) {
+        return;
+      }
+      wordNet_.SetCell(start, end, static_cast<double>(sum), wordTag,
+                       candidate);
+    }
+    if (end < count) {
+      const int atomBytes = atomLength(end);
+      std::memcpy(candidate + length, atomText(end), atomBytes + 1);
+      length += atomBytes;
+    }
+    ++end;
+  }
+}
+
+}  // namespace veldra

@@ -1,0 +1,164 @@
+#include "engine/segment/segment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/segment/nshort_path.h"
+
+namespace veldra {
+
+namespace {
+
+// The two constants of the smoothed bigram probability:
+// P = x (F_A + 1) / D + (1 - x) (c1 F_AB / (F_A + 1) + c2).
+const double kC2 = 1.0 / kFrequencyCeiling;
+const double kC1 = 1.0 - 1.0 / kFrequencyCeiling;
+
+}  // namespace
+
+CSegment::CSegment() : results(kMaxResults) {}
+
+CSegment::~CSegment() = default;
+
+bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
+                                const CDictionary& coreDictionary,
+                                const CDynamicArray& source,
+                                CDynamicArray* graph, double smoothing) {
+  const std::vector<Cell>& cells = source.cells();
+  const int count = static_cast<int>(cells.size());
+  wordKeys_.clear();
+  wordKeys_.reserve(count);
+  for (const Cell& cell : cells) wordKeys_.emplace_back(cell.row, cell.col);
+  graph->Clear();
+  if (count == 0) return true;
+
+  // Prior frequency of every word: its value, or for a class word (negative
+  // tag) the frequency the core dictionary keeps for its class text.
+  std::vector<double> prior(count);
+  std::string buffer;
+  for (int a = 0; a < count; ++a) {
+    const Cell& cell = cells[a];
+    if (cell.tag >= 0) {
+      prior[a] = cell.value;
+    } else {
+      buffer = cell.text;
+      prior[a] = coreDictionary.WordFrequency(buffer.data(),
+                                              kClassWordFrequencyTag);
+    }
+  }
+
+  // Predecessors of a word B are the words A that end where B starts. The
+  // words are listed by end atom (then by position), so all of B's
+  // predecessors are one run, and the edges come out in column-first order:
+  // every SetCell appends. Only edges to a later word are made (a word at
+  // col <= row, which no net holds, would otherwise lead to itself).
+  std::vector<int> byEnd(count);
+  for (int a = 0; a < count; ++a) byEnd[a] = a;
+  std::stable_sort(byEnd.begin(), byEnd.end(), [&](int x, int y) {
+    return cells[x].col < cells[y].col;
+  });
+
+  char key[kMaxWordBytes];
+  for (int b = 0; b < count; ++b) {
+    const Cell& later = cells[b];
+    auto run = std::lower_bound(
+        byEnd.begin(), byEnd.end(), later.row,
+        [&](int a, unsigned row) { return cells[a].col < row; });
+    for (; run != byEnd.end() && cells[*run].col == later.row && *run < b;
+         ++run) {
+      const int a = *run;
+      const Cell& earlier = cells[a];
+      // The pair's key is "A@B"; one that does not fit a word buffer is an
+      // absent bigram.
+      double pairFrequency = 0;
+      const std::size_t keyLength =
+          earlier.text.size() + 1 + later.text.size();
+      if (keyLength < sizeof(key)) {
+        std::memcpy(key, earlier.text.data(), earlier.text.size());
+        key[earlier.text.size()] = '@';
+        std::memcpy(key + earlier.text.size() + 1, later.text.data(),
+                    later.text.size());
+        key[keyLength] = 0;
+        // A negative stored count reads as no occurrence.
+        pairFrequency =
+            std::max(0, bigramDictionary.WordFrequency(key, kBigramTag));
+      }
+      const double fa = prior[a];
+      const double p =
+          smoothing * (fa + 1) / kBigramTotal +
+          (1 - smoothing) * (kC1 * pairFrequency / (fa + 1) + kC2);
+      double weight = -std::log(p);
+      if (earlier.tag < 0) weight = earlier.value - std::log(p);
+      graph->SetCell(a, b, weight, earlier.tag, nullptr);
+    }
+  }
+  return true;
+}
+
+bool CSegment::MapPathToAtoms(std::vector<int>* path) const {
+  if (wordKeys_.empty()) return false;
+  std::vector<int>& p = *path;
+  const int count = static_cast<int>(wordKeys_.size());
+  std::size_t i = 0;
+  int last = -1;
+  while (i < p.size() && p[i] >= 0 && p[i] < count) {
+    last = p[i];
+    p[i] = static_cast<int>(wordKeys_[last].first);
+    ++i;
+  }
+  if (last >= 0 && (wordKeys_[last].first > 0 || wordKeys_[last].second > 0)) {
+    if (p.size() < i + 1) p.resize(i + 1, -1);
+    p[i++] = static_cast<int>(wordKeys_[last].second);
+  }
+  if (p.size() < i + 1) p.resize(i + 1, -1);
+  p[i] = -1;
+  return true;
+}
+
+void CSegment::FindPaths(const CDynamicArray& graph) {
+  CNShortPath search(graph);
+  search.Search();
+  search.CollectPaths(&paths_, &resultCount);
+}
+
+void CSegment::ComposeResults() {
+  for (int r = 0; r < resultCount; ++r) {
+    if (!MapPathToAtoms(&paths_[r])) {
+      // No words at all (an empty net): there is nothing to compose.
+      resultCount = 0;
+      return;
+    }
+    ComposeWords(paths_[r], r);
+  }
+}
+
+bool CSegment::RoughSegment(const char* sentence,
+                            const CDictionary& coreDictionary,
+                            const CDictionary& bigramDictionary,
+                            double smoothing) {
+  segGraph.BuildWordNet(sentence, coreDictionary);
+  CDynamicArray graph(false);
+  BuildBigramGraph(bigramDictionary, coreDictionary, segGraph.wordNet(),
+                   &graph, smoothing);
+  FindPaths(graph);
+  candidateNet.Clear();
+  ComposeResults();
+  return true;
+}
+
+bool CSegment::RefineSegment(const CDictionary& bigramDictionary,
+                             const CDictionary& coreDictionary,
+                             double smoothing) {
+  CDynamicArray graph(false);
+  BuildBigramGraph(bigramDictionary, coreDictionary, candidateNet, &graph,
+                   smoothing);
+  FindPaths(graph);
+  // From here on the words are looked up among the candidates.
+  segGraph.wordNet().CopyFrom(candidateNet);
+  candidateNet.Clear();
+  ComposeResults();
+  return true;
+}
+
+}  // namespace veldra
