@@ -34,18 +34,33 @@ struct ScanResult {
 bool ScanWorkDir(const std::string& chosenDir, ScanResult* scan,
                  std::string* error);
 
+// Fills the class names, counts, count lines and status of *scan from
+// scan->workDir (ending with "/"): every sub-directory is a class, named by
+// its whole folder name (dots included), and its documents are the regular
+// files matching "*.txt" directly inside it. False with *error when the work
+// directory cannot be read.
+bool ScanClasses(ScanResult* scan, std::string* error);
+
 struct BatchOptions {
   bool removeStopWords = true;
   bool tagOutput = false;
-  std::string dataDir;  // the folder holding coreDict.dct etc.
+  std::string dataDir;  // the folder holding coreDict.dct etc.; empty:
+                        // "data" below the current directory
   int jobs = 1;         // segmenters working in parallel
   TextEncoding encoding = TextEncoding::Gbk;
 };
 
 struct BatchProgress {
   unsigned documentsDone = 0;
-  unsigned documentsTotal = 0;
-  uint64_t bytesDone = 0;
+  unsigned documentsTotal = 0;  // the documents found when the run started
+  uint64_t bytesDone = 0;       // bytes of the documents read so far
+  // Problems met since the previous call (UTF-8, each naming its file): a
+  // document that could not be read or written, a summary that could not be
+  // written, a document cut short by a NUL byte. The run goes on after each.
+  std::vector<std::string> warnings;
+  // Documents that could not be read or written and summaries that could
+  // not be written, so far.
+  unsigned failures = 0;
 };
 
 enum class BatchOutcome {

@@ -1,12 +1,271 @@
-#include <cstdio>
+// veldra batch WORKDIR: scans a work directory into classes and documents
+// and segments every document into ../Split, in one go.
+#include <sched.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "app/batch.h"
 #include "app/cli/commands.h"
+#include "app/cli/options.h"
+#include "app/data_dir.h"
+#include "app/file_io.h"
 
 namespace veldra {
 
-int RunBatchCommand(int, char**) {
-  std::fprintf(stderr, "veldra: not built yet\n");
-  return 1;
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: veldra batch WORKDIR [options]\n"
+    "\n"
+    "Segments every .txt document of every class folder of WORKDIR into\n"
+    "Split/<class>/<title>_cla.txt beside WORKDIR, and gathers each class\n"
+    "into Split/<class>.txt (its document count, then one line per\n"
+    "document).\n"
+    "\n"
+    "Options:\n"
+    "  --keep-stop-words   keep stop words (they are removed by default)\n"
+    "  --tags              write word/tag with a one-letter tag\n"
+    "  --data DIR          data folder (default: $VELDRA_DATA, else ./data\n"
+    "                      when it holds the data files, else the data built\n"
+    "                      with the program)\n"
+    "  --jobs N            documents segmented in parallel (default: the\n"
+    "                      number of cores); the output does not depend on it\n"
+    "  --encoding ENC      gbk (default) or utf-8, for documents and outputs\n"
+    "  --quiet             print nothing but errors and warnings\n"
+    "  --verbose           say which data folder is used\n"
+    "\n"
+    "Exit status: 0 done, 1 the run failed or a document could not be\n"
+    "processed, 2 bad usage.\n";
+
+int Usage(const std::string& error) {
+  std::fprintf(stderr, "veldra batch: %s\nRun 'veldra batch --help' for the options.\n",
+               error.c_str());
+  return 2;
+}
+
+int CoreCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+std::string FormatDuration(double seconds) {
+  const long s = static_cast<long>(seconds + 0.5);
+  char buffer[32];
+  if (s >= 3600) {
+    std::snprintf(buffer, sizeof(buffer), "%ld:%02ld:%02ld", s / 3600,
+                  s / 60 % 60, s % 60);
+  } else {
+    std::snprintf(buffer, sizeof(buffer), "%ld:%02ld", s / 60, s % 60);
+  }
+  return buffer;
+}
+
+// Progress on stderr: on a terminal one line redrawn in place at most ten
+// times a second; otherwise a plain line every ten seconds.
+class CProgressPrinter {
+  using Clock = std::chrono::steady_clock;
+
+ public:
+  explicit CProgressPrinter(bool quiet)
+      : quiet_(quiet), terminal_(isatty(STDERR_FILENO) == 1),
+        start_(Clock::now()), last_(start_) {}
+
+  void Update(const BatchProgress& p) {
+    failures_ = p.failures;
+    for (const std::string& w : p.warnings) {
+      ClearLine();
+      std::fprintf(stderr, "veldra batch: warning: %s\n", w.c_str());
+    }
+    if (quiet_) return;
+    const auto now = Clock::now();
+    const bool finished = p.documentsDone == p.documentsTotal;
+    if (terminal_) {
+      if (now - last_ < std::chrono::milliseconds(100) && !finished) return;
+    } else if (now - last_ < std::chrono::seconds(10)) {
+      return;
+    }
+    last_ = now;
+    const double elapsed = Seconds(now);
+    const double rate = elapsed > 0 ? p.documentsDone / elapsed : 0;
+    const double left =
+        rate > 0 ? (p.documentsTotal - p.documentsDone) / rate : 0;
+    char line[160];
+    std::snprintf(line, sizeof(line),
+                  "%u/%u documents, %.1f MB, %.2f MB/s, %s left",
+                  p.documentsDone, p.documentsTotal, p.bytesDone / 1e6,
+                  elapsed > 0 ? p.bytesDone / 1e6 / elapsed : 0.0,
+                  FormatDuration(left).c_str());
+    if (terminal_) {
+      std::fprintf(stderr, "\r\033[K%s", line);
+      drawn_ = true;
+    } else {
+      std::fprintf(stderr, "veldra batch: %s\n", line);
+    }
+    std::fflush(stderr);
+  }
+
+  void ClearLine() {
+    if (drawn_) {
+      std::fprintf(stderr, "\r\033[K");
+      drawn_ = false;
+    }
+  }
+
+  double Seconds(Clock::time_point now) const {
+    return std::chrono::duration<double>(now - start_).count();
+  }
+  double Elapsed() const { return Seconds(Clock::now()); }
+  unsigned failures() const { return failures_; }
+
+ private:
+  bool quiet_;
+  bool terminal_;
+  bool drawn_ = false;
+  unsigned failures_ = 0;
+  Clock::time_point start_;
+  Clock::time_point last_;
+};
+
+}  // namespace
+
+int RunBatchCommand(int argc, char** argv) {
+  BatchOptions options;
+  options.jobs = CoreCount();
+  std::string workDir;
+  std::string dataFlag;
+  bool quiet = false;
+  bool verbose = false;
+  bool workDirSeen = false;
+  COptionReader reader(argc, argv);
+  std::string error;
+  bool optionsEnded = false;
+  while (!reader.Done()) {
+    const std::string arg = reader.Next();
+    std::string value;
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (workDirSeen) return Usage("more than one work directory given");
+      workDir = arg;
+      workDirSeen = true;
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--keep-stop-words") {
+      options.removeStopWords = false;
+    } else if (arg == "--tags") {
+      options.tagOutput = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      quiet = true;
+    } else if (arg == "--verbose" || arg == "-v") {
+      verbose = true;
+    } else if (reader.Value(arg, "--data", &dataFlag, &error)) {
+      if (!error.empty()) return Usage(error);
+      if (dataFlag.empty()) return Usage("option --data needs a folder");
+    } else if (reader.Value(arg, "--jobs", &value, &error)) {
+      if (!error.empty()) return Usage(error);
+      if (!ParseInt(value, 1, 1024, &options.jobs)) {
+        return Usage("option --jobs needs a number from 1 to 1024, not '" +
+                     value + "'");
+      }
+    } else if (reader.Value(arg, "--encoding", &value, &error)) {
+      if (!error.empty()) return Usage(error);
+      if (!ParseEncoding(value, &options.encoding)) {
+        return Usage("option --encoding takes gbk or utf-8, not '" + value +
+                     "'");
+      }
+    } else {
+      return Usage("unknown option " + arg);
+    }
+  }
+  if (!workDirSeen || workDir.empty()) return Usage("no work directory given");
+
+  const DataDirChoice data = ResolveDataDir(dataFlag);
+  options.dataDir = data.dir;
+  if (verbose) {
+    std::fprintf(stderr, "veldra batch: data folder %s (%s)\n",
+                 data.dir.c_str(), data.source.c_str());
+  }
+
+  ScanResult scan;
+  if (!ScanWorkDir(workDir, &scan, &error)) {
+    std::fprintf(stderr, "veldra batch: %s\n", error.c_str());
+    return 1;
+  }
+  if (!quiet) std::printf("%s\n", scan.status.c_str());
+  std::fflush(stdout);
+  if (scan.classCount == 0) {
+    std::fprintf(stderr,
+                 "veldra batch: no class folders in %s (every sub-folder of "
+                 "the work directory is a class)\n",
+                 scan.workDir.c_str());
+    return 1;
+  }
+  if (scan.docTotal == 0) {
+    std::fprintf(stderr,
+                 "veldra batch: no .txt documents in the class folders of "
+                 "%s; nothing written\n",
+                 scan.workDir.c_str());
+    return 1;
+  }
+  if (!IsDirectory(scan.outputDir)) {
+    std::fprintf(stderr, "veldra batch: cannot create the output folder %s\n",
+                 scan.outputDir.c_str());
+    return 1;
+  }
+  if (verbose) {
+    std::fprintf(stderr, "veldra batch: %d segmenter%s\n", options.jobs,
+                 options.jobs == 1 ? "" : "s in parallel");
+  }
+
+  CProgressPrinter printer(quiet);
+  BatchProgress last;
+  const BatchOutcome outcome = RunBatch(
+      scan, options,
+      [&](const BatchProgress& p) {
+        printer.Update(p);
+        last = p;
+      },
+      &error);
+  printer.ClearLine();
+  switch (outcome) {
+    case BatchOutcome::NothingToDo:
+      std::fprintf(stderr, "veldra batch: nothing to do\n");
+      return 1;
+    case BatchOutcome::DataLoadFailed:
+      std::fprintf(stderr, "veldra batch: Data目录加载失败！ %s\n",
+                   error.c_str());
+      return 1;
+    case BatchOutcome::Done:
+      break;
+  }
+  const double seconds = printer.Elapsed();
+  if (!quiet) {
+    std::printf("分词完成！\n");
+    std::printf(
+        "%u documents, %" PRIu64 " bytes in %.2f s (%.2f MB/s); output in %s\n",
+        last.documentsDone, last.bytesDone, seconds,
+        seconds > 0 ? last.bytesDone / 1e6 / seconds : 0.0,
+        scan.outputDir.c_str());
+  }
+  if (printer.failures() > 0) {
+    std::fprintf(stderr,
+                 "veldra batch: %u file%s could not be read or written (see "
+                 "the warnings above)\n",
+                 printer.failures(), printer.failures() == 1 ? "" : "s");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace veldra

@@ -1,0 +1,338 @@
+#include "app/batch.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/chunker.h"
+#include "app/directory.h"
+#include "app/document_encoding.h"
+#include "app/file_io.h"
+#include "app/globals.h"
+#include "app/segment_file.h"
+
+namespace veldra {
+
+namespace {
+
+constexpr char kDocumentPattern[] = "*.txt";
+
+// The chosen directory as an absolute path without "." or ".." parts and
+// without a trailing "/" (except for "/" itself). A relative path is taken
+// from the current directory, so that the output root lands beside the
+// work directory and not at the file-system root.
+std::string NormalizeDirectory(const std::string& chosen) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(chosen, ec);
+  if (ec) path = chosen;
+  std::string s = path.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+std::string CurrentDirectory() {
+  std::error_code ec;
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  return ec ? std::string(".") : cwd.string();
+}
+
+struct DocumentJob {
+  std::string inputPath;
+  std::string outputPath;
+};
+
+struct ClassPlan {
+  std::string summaryPath;
+  std::string countLine;
+  size_t firstJob = 0;
+  size_t jobCount = 0;
+};
+
+struct DocumentResult {
+  std::string line;  // the document's output, without a line end
+  uint64_t bytes = 0;
+  std::vector<std::string> warnings;
+  bool failed = false;
+};
+
+void ProcessDocument(CWordSegment& segmenter, char* chunk,
+                     const DocumentJob& job, const BatchOptions& options,
+                     DocumentResult* result) {
+  std::string content;
+  std::string error;
+  if (!ReadWholeFile(job.inputPath, &content, &error)) {
+    // Left without output; its summary line stays empty.
+    result->warnings.push_back(error);
+    result->failed = true;
+    return;
+  }
+  result->bytes = content.size();
+  const size_t nul = content.find('\0');
+  if (nul != std::string::npos) {
+    result->warnings.push_back(job.inputPath + ": a NUL byte at offset " +
+                               std::to_string(nul) +
+                               " ends the document; the rest is not segmented");
+  }
+  if (options.encoding == TextEncoding::Utf8) {
+    content = Utf8DocumentToGbk(content);
+  }
+  std::string output;
+  SegmentText(segmenter, chunk, content.c_str(), options.removeStopWords,
+              options.tagOutput, &output);
+  if (options.encoding == TextEncoding::Utf8) output = GbkToUtf8Lossy(output);
+  if (!WriteFileReplacing(job.outputPath, output, &error)) {
+    result->warnings.push_back(error);
+    result->failed = true;
+  }
+  // The summary takes the segmented line even when the document's own
+  // output could not be written.
+  result->line = std::move(output);
+}
+
+// Segments the documents on `workers` threads, each with a segmenter of its
+// own (the first one uses g_wordSegment, already loaded), and hands the
+// results out in document order.
+class CParallelRun {
+ public:
+  CParallelRun(const std::vector<DocumentJob>& jobs,
+               const BatchOptions& options)
+      : jobs_(jobs), options_(options), results_(jobs.size()),
+        done_(jobs.size(), false) {}
+
+  ~CParallelRun() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void Start(int workers) {
+    for (int w = 0; w < workers; ++w) {
+      threads_.emplace_back([this, w] { Work(w); });
+    }
+  }
+
+  // Waits for document i and moves its result out.
+  DocumentResult Take(size_t i) {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return done_[i]; });
+    DocumentResult r = std::move(results_[i]);
+    if (i == 0) {
+      for (std::string& w : startWarnings_) r.warnings.push_back(std::move(w));
+      startWarnings_.clear();
+    }
+    return r;
+  }
+
+ private:
+  void Work(int worker) {
+    CWordSegment* segmenter = &g_wordSegment;
+    char* chunk = g_chunk;
+    std::unique_ptr<CWordSegment> own;
+    std::vector<char> ownChunk;
+    if (worker > 0) {
+      own = std::make_unique<CWordSegment>();
+      std::string error;
+      if (!own->LoadResourcesFromDir(DataDir(), &error)) {
+        // The first segmenter loaded; this worker just takes no documents.
+        std::lock_guard<std::mutex> lock(mu_);
+        startWarnings_.push_back("worker " + std::to_string(worker) +
+                                 " not started: " + error);
+        return;
+      }
+      own->stageMask = g_wordSegment.stageMask;
+      ownChunk.resize(kChunkBytes);
+      segmenter = own.get();
+      chunk = ownChunk.data();
+    }
+    for (;;) {
+      if (stop_) return;
+      const size_t i = next_.fetch_add(1);
+      if (i >= jobs_.size()) return;
+      DocumentResult r;
+      ProcessDocument(*segmenter, chunk, jobs_[i], options_, &r);
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        results_[i] = std::move(r);
+        done_[i] = true;
+      }
+      cv_.notify_all();
+    }
+  }
+
+  std::string DataDir() const {
+    return options_.dataDir.empty() ? CurrentDirectory() + "/data"
+                                    : options_.dataDir;
+  }
+
+  const std::vector<DocumentJob>& jobs_;
+  const BatchOptions& options_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<DocumentResult> results_;
+  std::vector<bool> done_;
+  std::vector<std::string> startWarnings_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+bool ScanClasses(ScanResult* scan, std::string* error) {
+  scan->classCount = 0;
+  scan->docTotal = 0;
+  scan->classNames.clear();
+  scan->countLines.clear();
+  scan->status.clear();
+  std::vector<std::string> names;
+  if (!ListEntries(scan->workDir, EntryKind::Directory, "*", &names, error)) {
+    return false;
+  }
+  for (const std::string& name : names) {
+    // The whole folder name is the class: "news.2008" stays "news.2008", so
+    // its documents are found and its outputs land in a folder of that name.
+    const unsigned n = static_cast<unsigned>(
+        CountDocuments(scan->workDir + name + "/", kDocumentPattern));
+    scan->classNames.push_back(name);
+    scan->countLines.push_back(std::to_string(n) + "\r\n");
+    ++scan->classCount;
+    scan->docTotal += n;
+  }
+  scan->status = "共" + std::to_string(scan->classCount) + "个子目录,总共" +
+                 std::to_string(scan->docTotal) + "篇文本";
+  return true;
+}
+
+bool ScanWorkDir(const std::string& chosenDir, ScanResult* scan,
+                 std::string* error) {
+  *scan = ScanResult();
+  if (chosenDir.empty()) return true;
+  const std::string dir = NormalizeDirectory(chosenDir);
+  if (!IsDirectory(dir)) {
+    *error = "cannot read work directory " + dir + ": " +
+             (access(dir.c_str(), F_OK) == 0 ? "not a directory"
+                                             : "no such directory");
+    return false;
+  }
+  const size_t slash = dir.rfind('/');
+  scan->outputDir =
+      (slash == std::string::npos ? std::string() : dir.substr(0, slash)) +
+      "/Split/";
+  scan->workDir = dir == "/" ? dir : dir + "/";
+  std::string scanError;
+  if (!ScanClasses(scan, &scanError)) {
+    *error = "cannot read work directory " + dir + ": " +
+             scanError.substr(scanError.rfind(": ") + 2);
+    *scan = ScanResult();
+    return false;
+  }
+  MakeDirectory(scan->outputDir);
+  return true;
+}
+
+BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
+                      const std::function<void(const BatchProgress&)>& progress,
+                      std::string* error) {
+  std::string localError;
+  if (error == nullptr) error = &localError;
+  if (scan.classCount == 0 || scan.docTotal == 0) {
+    return BatchOutcome::NothingToDo;
+  }
+  const bool loaded =
+      options.dataDir.empty()
+          ? g_wordSegment.LoadResources(CurrentDirectory(), error)
+          : g_wordSegment.LoadResourcesFromDir(options.dataDir, error);
+  if (!loaded) {
+    // Nothing half-loaded stays behind: the next run reads everything again
+    // and fails the same way instead of going ahead without stop words.
+    g_wordSegment.ReleaseResources();
+    return BatchOutcome::DataLoadFailed;
+  }
+  g_wordSegment.stageMask = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON;
+
+  BatchProgress report;
+  // The documents are listed when the run starts, sorted by name; every
+  // class output folder is made before any document is written.
+  MakeDirectory(scan.outputDir);
+  std::vector<ClassPlan> classes;
+  std::vector<DocumentJob> jobs;
+  for (size_t c = 0; c < scan.classNames.size(); ++c) {
+    const std::string& name = scan.classNames[c];
+    const std::string outputFolder = scan.outputDir + name;
+    MakeDirectory(outputFolder);
+    ClassPlan plan;
+    plan.summaryPath = scan.outputDir + name + ".txt";
+    plan.countLine = c < scan.countLines.size() ? scan.countLines[c] : "0\r\n";
+    plan.firstJob = jobs.size();
+    std::vector<std::string> documents;
+    std::string listError;
+    if (!ListEntries(scan.workDir + name + "/", EntryKind::Document,
+                     kDocumentPattern, &documents, &listError)) {
+      report.warnings.push_back(listError);
+      ++report.failures;
+    }
+    for (const std::string& document : documents) {
+      jobs.push_back({scan.workDir + name + "/" + document,
+                      outputFolder + "/" + FileTitle(document) + "_cla.txt"});
+    }
+    plan.jobCount = jobs.size() - plan.firstJob;
+    classes.push_back(std::move(plan));
+  }
+  report.documentsTotal = static_cast<unsigned>(jobs.size());
+
+  int workers = options.jobs < 1 ? 1 : options.jobs;
+  if (static_cast<size_t>(workers) > jobs.size()) {
+    workers = jobs.size() < 1 ? 1 : static_cast<int>(jobs.size());
+  }
+  std::unique_ptr<CParallelRun> parallel;
+  if (workers > 1) {
+    parallel = std::make_unique<CParallelRun>(jobs, options);
+    parallel->Start(workers);
+  }
+  auto take = [&](size_t i) {
+    if (parallel) return parallel->Take(i);
+    DocumentResult r;
+    ProcessDocument(g_wordSegment, g_chunk, jobs[i], options, &r);
+    return r;
+  };
+
+  for (const ClassPlan& plan : classes) {
+    // A summary that cannot be written does not stop its class: the
+    // documents still get their own outputs.
+    CReplacingFile summary;
+    std::string summaryError;
+    if (!summary.Open(plan.summaryPath, &summaryError)) {
+      report.warnings.push_back(summaryError);
+      ++report.failures;
+    }
+    summary.Append(plan.countLine);
+    for (size_t i = plan.firstJob; i < plan.firstJob + plan.jobCount; ++i) {
+      DocumentResult r = take(i);
+      // One line per document, in document order; an empty one for a
+      // document that could not be read.
+      summary.Append(r.line);
+      summary.Append("\r\n");
+      ++report.documentsDone;
+      report.bytesDone += r.bytes;
+      if (r.failed) ++report.failures;
+      for (std::string& w : r.warnings) report.warnings.push_back(std::move(w));
+      if (progress) progress(report);
+      report.warnings.clear();
+    }
+    if (summary.is_open() && !summary.Commit(&summaryError)) {
+      report.warnings.push_back(summaryError);
+      ++report.failures;
+    }
+  }
+  parallel.reset();
+  if (!report.warnings.empty() && progress) progress(report);
+  g_wordSegment.ReleaseResources();
+  return BatchOutcome::Done;
+}
+
+}  // namespace veldra

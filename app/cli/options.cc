@@ -1,0 +1,52 @@
+#include "app/cli/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace veldra {
+
+bool COptionReader::Value(const std::string& arg, const std::string& name,
+                          std::string* value, std::string* error) {
+  if (arg == name) {
+    if (Done()) {
+      *error = "option " + name + " needs a value";
+      value->clear();
+      return true;
+    }
+    *value = Next();
+    return true;
+  }
+  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+      arg[name.size()] == '=') {
+    *value = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+bool ParseEncoding(const std::string& text, TextEncoding* encoding) {
+  if (text == "gbk" || text == "GBK") {
+    *encoding = TextEncoding::Gbk;
+    return true;
+  }
+  if (text == "utf-8" || text == "utf8" || text == "UTF-8" || text == "UTF8") {
+    *encoding = TextEncoding::Utf8;
+    return true;
+  }
+  return false;
+}
+
+bool ParseInt(const std::string& text, int low, int high, int* value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const bool hex = text.size() > 2 && text[0] == '0' &&
+                   (text[1] == 'x' || text[1] == 'X');
+  const long v = std::strtol(text.c_str(), &end, hex ? 16 : 10);
+  if (!hex && (text[0] < '0' || text[0] > '9')) return false;
+  if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace veldra

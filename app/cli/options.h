@@ -1,0 +1,39 @@
+// Small helpers shared by the subcommands of app/cli: reading options that
+// take a value ("--data DIR" or "--data=DIR") and the common value types.
+// Stateless; thread-safe.
+#ifndef VELDRA_APP_CLI_OPTIONS_H_
+#define VELDRA_APP_CLI_OPTIONS_H_
+
+#include <string>
+
+#include "app/batch.h"
+
+namespace veldra {
+
+// Steps through argv[1 .. argc-1] of a subcommand.
+class COptionReader {
+ public:
+  COptionReader(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+  bool Done() const { return index_ >= argc_; }
+  // The current argument; moves past it.
+  std::string Next() { return argv_[index_++]; }
+  // True when `arg` is the option `name`, alone or as name=value. The value
+  // comes from "=value" or from the next argument; *error is set when it is
+  // missing.
+  bool Value(const std::string& arg, const std::string& name,
+             std::string* value, std::string* error);
+
+ private:
+  int argc_;
+  char** argv_;
+  int index_ = 1;
+};
+
+bool ParseEncoding(const std::string& text, TextEncoding* encoding);
+// A whole decimal (or 0x hexadecimal) number within [low, high].
+bool ParseInt(const std::string& text, int low, int high, int* value);
+
+}  // namespace veldra
+
+#endif  // VELDRA_APP_CLI_OPTIONS_H_

@@ -1,0 +1,26 @@
+// Finding the data folder (coreDict.dct, BigramDict.dct, lexical.ctx, the
+// role files and stopwords.txt) for the command line and the dialog.
+//
+// Thread-safety: reads the environment and the file system; safe on any
+// thread as long as nobody changes the environment meanwhile.
+#ifndef VELDRA_APP_DATA_DIR_H_
+#define VELDRA_APP_DATA_DIR_H_
+
+#include <string>
+
+namespace veldra {
+
+struct DataDirChoice {
+  std::string dir;
+  std::string source;  // how it was chosen, for --verbose
+};
+
+// The data folder: `flag` (the --data option) when not empty; else
+// $VELDRA_DATA when set and not empty; else "data" below the current
+// directory when it holds coreDict.dct; else the data folder the program was
+// built with.
+DataDirChoice ResolveDataDir(const std::string& flag);
+
+}  // namespace veldra
+
+#endif  // VELDRA_APP_DATA_DIR_H_

@@ -1,0 +1,58 @@
+// Whole-file reading and crash-safe writing for the batch run. An output is
+// written to "<path>.part" beside its final place and renamed over it only
+// when complete, so a run that is killed leaves either the old file or the
+// new one, never a half-written one (a stale ".part" file at most).
+//
+// Thread-safety: stateless functions; safe on any thread.
+#ifndef VELDRA_APP_FILE_IO_H_
+#define VELDRA_APP_FILE_IO_H_
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace veldra {
+
+// Reads the file at `path` whole into *content. False with *error naming the
+// file and the cause when it cannot be opened or read (a directory cannot).
+bool ReadWholeFile(const std::string& path, std::string* content,
+                   std::string* error);
+
+// Writes `data` to `path` through a temporary file and a rename.
+bool WriteFileReplacing(const std::string& path, std::string_view data,
+                        std::string* error);
+
+// A file being written through a temporary file: Open, Append any number of
+// times, then Commit renames it into place. Destroyed without a successful
+// Commit, it removes the temporary file and leaves `path` untouched.
+class CReplacingFile {
+ public:
+  CReplacingFile() = default;
+  ~CReplacingFile();
+  CReplacingFile(const CReplacingFile&) = delete;
+  CReplacingFile& operator=(const CReplacingFile&) = delete;
+
+  bool Open(const std::string& path, std::string* error);
+  bool is_open() const { return file_ != nullptr; }
+  // Write errors are remembered and reported by Commit.
+  void Append(std::string_view data);
+  bool Commit(std::string* error);
+  void Abandon();
+
+ private:
+  std::string path_;
+  std::string tempPath_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+  int writeErrno_ = 0;
+};
+
+// Creates the directory `path`; an existing one or a failure is ignored.
+void MakeDirectory(const std::string& path);
+
+bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+
+}  // namespace veldra
+
+#endif  // VELDRA_APP_FILE_IO_H_

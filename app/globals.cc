@@ -1,0 +1,7 @@
+#include "app/globals.h"
+
+namespace veldra {
+
+CWordSegment g_wordSegment;
+
+}  // namespace veldra

@@ -1,0 +1,287 @@
+#include "app/line_segmenter.h"
+
+#include <cstring>
+
+#include "engine/text/encoding.h"
+#include "engine/text/gbk.h"
+
+namespace veldra {
+
+namespace {
+
+bool IsAsciiSpace(uint8_t b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); }
+
+// Sentence ends and comma-like marks, the preferred places to cut a long
+// piece: after "。", "！", "？", "；", "…" or ".!?;", else after "，", "、",
+// "：" or ",:".
+bool IsSentenceEnd(const char* gbk, int length) {
+  const auto b0 = static_cast<uint8_t>(gbk[0]);
+  if (length == 1) return b0 == '.' || b0 == '!' || b0 == '?' || b0 == ';';
+  const auto b1 = static_cast<uint8_t>(gbk[1]);
+  return (b0 == 0xA1 && (b1 == 0xA3 || b1 == 0xAD)) ||
+         (b0 == 0xA3 && (b1 == 0xA1 || b1 == 0xBF || b1 == 0xBB));
+}
+
+bool IsCommaLike(const char* gbk, int length) {
+  const auto b0 = static_cast<uint8_t>(gbk[0]);
+  if (length == 1) return b0 == ',' || b0 == ':';
+  const auto b1 = static_cast<uint8_t>(gbk[1]);
+  return (b0 == 0xA3 && (b1 == 0xAC || b1 == 0xBA)) ||
+         (b0 == 0xA1 && b1 == 0xA2);
+}
+
+// Kinds whose consecutive characters the segmentation core joins into one
+// atom.
+bool JoinsIntoAtom(int kind) {
+  return kind == SingleByte || kind == FullwidthLetter ||
+         kind == FullwidthDigit;
+}
+
+// The code point of a UTF-8 character, or -1.
+long DecodeUtf8(std::string_view c) {
+  const auto b0 = static_cast<uint8_t>(c[0]);
+  if (c.size() == 2) return ((b0 & 0x1F) << 6) | (c[1] & 0x3F);
+  if (c.size() == 3) {
+    return ((b0 & 0x0F) << 12) | ((c[1] & 0x3F) << 6) | (c[2] & 0x3F);
+  }
+  if (c.size() == 4) {
+    return ((b0 & 0x07L) << 18) | ((c[1] & 0x3F) << 12) |
+           ((c[2] & 0x3F) << 6) | (c[3] & 0x3F);
+  }
+  return -1;
+}
+
+// Unicode white space that GBK cannot encode (U+3000 it can).
+bool IsUnicodeSpace(long cp) {
+  return cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
+         cp == 0x202F || cp == 0x205F;
+}
+
+}  // namespace
+
+CLineSegmenter::CLineSegmenter(CWordSegment* segmenter, TextEncoding encoding)
+    : segmenter_(segmenter), encoding_(encoding) {}
+
+void CLineSegmenter::AddGbkUnit(std::string_view original, const char* gbk,
+                                int length) {
+  Unit u;
+  u.original = original;
+  u.gbk[0] = gbk[0];
+  u.gbk[1] = length > 1 ? gbk[1] : 0;
+  u.gbkLength = static_cast<uint8_t>(length);
+  const auto b0 = static_cast<uint8_t>(gbk[0]);
+  const auto b1 = static_cast<uint8_t>(u.gbk[1]);
+  if (length == 1 && b0 == 0) {
+    u.kind = UnitKind::PassThrough;  // a NUL would end the sentence
+  } else if ((length == 1 && IsAsciiSpace(b0)) ||
+             (length == 2 && b0 == 0xA1 && b1 == 0xA1)) {
+    u.kind = UnitKind::Blank;
+  } else {
+    char text[3] = {u.gbk[0], u.gbk[1], 0};
+    u.charKind = CharKind(text);
+  }
+  units_.push_back(u);
+}
+
+void CLineSegmenter::SplitUnitsGbk(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size()) {
+    const auto b = static_cast<uint8_t>(line[i]);
+    if (b < 0x80) {
+      AddGbkUnit(line.substr(i, 1), &line[i], 1);
+      ++i;
+      continue;
+    }
+    const uint8_t t =
+        i + 1 < line.size() ? static_cast<uint8_t>(line[i + 1]) : 0;
+    if (b >= 0x81 && b <= 0xFE && t >= 0x40 && t <= 0xFE && t != 0x7F) {
+      AddGbkUnit(line.substr(i, 2), &line[i], 2);
+      i += 2;
+      continue;
+    }
+    // Not GBK: the byte passes through alone.
+    Unit u;
+    u.original = line.substr(i, 1);
+    u.kind = UnitKind::PassThrough;
+    units_.push_back(u);
+    ++i;
+  }
+}
+
+void CLineSegmenter::SplitUnitsUtf8(std::string_view line) {
+  for (const Utf8Piece& piece : SplitUtf8ForGbk(line)) {
+    if (!piece.encodable) {
+      Unit u;
+      u.original = piece.utf8;
+      u.kind = IsUnicodeSpace(DecodeUtf8(piece.utf8)) ? UnitKind::Blank
+                                                      : UnitKind::PassThrough;
+      units_.push_back(u);
+      continue;
+    }
+    // A run GBK can encode: its characters and their GBK forms in step
+    // (an ASCII character is one byte in both, any other two in GBK).
+    size_t u8 = 0;
+    size_t g = 0;
+    const std::string_view utf8 = piece.utf8;
+    const std::string& gbk = piece.gbk;
+    while (u8 < utf8.size()) {
+      const auto lead = static_cast<uint8_t>(utf8[u8]);
+      size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      if (u8 + length > utf8.size()) length = utf8.size() - u8;
+      const int gbkLength =
+          g < gbk.size() && static_cast<uint8_t>(gbk[g]) >= 0x80 ? 2 : 1;
+      if (g + gbkLength > gbk.size() || (lead < 0x80) != (gbkLength == 1)) {
+        // Out of step: the rest of the run passes through unchanged.
+        Unit u;
+        u.original = utf8.substr(u8);
+        u.kind = UnitKind::PassThrough;
+        units_.push_back(u);
+        break;
+      }
+      AddGbkUnit(utf8.substr(u8, length), &gbk[g], gbkLength);
+      u8 += length;
+      g += gbkLength;
+    }
+  }
+}
+
+void CLineSegmenter::SegmentLine(std::string_view line,
+                                 std::vector<LineWord>* words) {
+  words->clear();
+  units_.clear();
+  if (encoding_ == TextEncoding::Utf8) {
+    SplitUnitsUtf8(line);
+  } else {
+    SplitUnitsGbk(line);
+  }
+  // Pieces are runs of characters without white space, except that white
+  // space between two double-byte characters is dropped without ending the
+  // piece (Chinese text broken across a space reads on), as in the batch.
+  piece_.clear();
+  bool blankSeen = false;
+  auto flush = [&] {
+    SegmentPiece(words);
+    piece_.clear();
+  };
+  for (const Unit& u : units_) {
+    if (u.kind == UnitKind::Blank) {
+      blankSeen = true;
+      continue;
+    }
+    if (u.kind == UnitKind::PassThrough) {
+      flush();
+      PassThrough(u, words);
+    } else {
+      if (!piece_.empty() && blankSeen &&
+          !(piece_.back().gbkLength == 2 && u.gbkLength == 2)) {
+        flush();
+      }
+      piece_.push_back(u);
+    }
+    blankSeen = false;
+  }
+  flush();
+}
+
+void CLineSegmenter::PassThrough(const Unit& unit,
+                                 std::vector<LineWord>* words) {
+  words->push_back({std::string(unit.original), kPassThroughTag});
+}
+
+size_t CLineSegmenter::FindCut(size_t begin, size_t end) const {
+  size_t limit = end - begin > static_cast<size_t>(kMaxSentenceChars)
+                     ? begin + kMaxSentenceChars
+                     : end;
+  // A run that the core would read as one over-long atom is cut.
+  int runKind = 0;
+  int runBytes = 0;
+  for (size_t i = begin; i < limit; ++i) {
+    const Unit& u = piece_[i];
+    if (JoinsIntoAtom(u.charKind) && u.charKind == runKind) {
+      runBytes += u.gbkLength;
+      if (runBytes > kMaxAtomRunBytes) return i;
+    } else {
+      runKind = u.charKind;
+      runBytes = u.gbkLength;
+    }
+  }
+  if (limit == end) return end;
+  // Prefer a cut after a sentence end, then after a comma-like mark, in the
+  // second half of the longest sentence.
+  const size_t floor = begin + (limit - begin) / 2;
+  for (auto test : {IsSentenceEnd, IsCommaLike}) {
+    for (size_t i = limit; i > floor; --i) {
+      const Unit& u = piece_[i - 1];
+      if (test(u.gbk, u.gbkLength)) return i;
+    }
+  }
+  return limit;
+}
+
+void CLineSegmenter::SegmentPiece(std::vector<LineWord>* words) {
+  size_t begin = 0;
+  const size_t end = piece_.size();
+  while (begin < end) {
+    const size_t cut = FindCut(begin, end);
+    SegmentChecked(begin, cut, words);
+    begin = cut;
+  }
+}
+
+// Runs the pipeline on piece_[begin, end) and keeps its words when they
+// spell the piece exactly, character for character. Otherwise (a result cut
+// short at a limit of the core) the piece is halved and each half tried
+// again, down to single characters, so no character is ever lost.
+void CLineSegmenter::SegmentChecked(size_t begin, size_t end,
+                                    std::vector<LineWord>* words) {
+  std::string sentence;
+  for (size_t i = begin; i < end; ++i) {
+    sentence.append(piece_[i].gbk, piece_[i].gbkLength);
+  }
+  const size_t before = words->size();
+  bool ok = false;
+  if (segmenter_->SegmentSentence(sentence.c_str()) &&
+      segmenter_->resultCount() > 0) {
+    const Result& best = segmenter_->rankedResults[0];
+    int n = 0;
+    while (n < kResultItems && best[n].text[0] != '\0') ++n;
+    ok = n > 2;
+    size_t unit = begin;
+    for (int k = 1; ok && k + 1 < n; ++k) {
+      const std::string_view text(best[k].text,
+                                  strnlen(best[k].text, kWordTextBytes));
+      LineWord word;
+      word.tag = best[k].tag;
+      size_t matched = 0;
+      while (matched < text.size() && unit < end) {
+        const Unit& u = piece_[unit];
+        if (text.compare(matched, u.gbkLength,
+                         std::string_view(u.gbk, u.gbkLength)) != 0) {
+          break;
+        }
+        matched += u.gbkLength;
+        word.text += u.original;
+        ++unit;
+      }
+      if (text.empty() || matched != text.size()) {
+        ok = false;
+      } else {
+        words->push_back(std::move(word));
+      }
+    }
+    ok = ok && unit == end;
+  }
+  if (ok) return;
+  ++mismatches_;
+  words->resize(before);
+  if (end - begin == 1) {
+    PassThrough(piece_[begin], words);
+    return;
+  }
+  const size_t middle = begin + (end - begin) / 2;
+  SegmentChecked(begin, middle, words);
+  SegmentChecked(middle, end, words);
+}
+
+}  // namespace veldra

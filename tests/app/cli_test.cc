@@ -1,0 +1,336 @@
+// The `veldra batch` and `veldra segment` commands end to end: a fixture
+// work directory is segmented and the whole Split tree is checked byte for
+// byte, for every option combination and one or two workers.
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/text/encoding.h"
+#include "gtest/gtest.h"
+#include "tests/app/test_data.h"
+
+namespace veldra {
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::ReadFile;
+using apptest::TempDir;
+using apptest::WriteFile;
+using Tree = std::map<std::string, std::string>;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(apptest::WriteTestData(data(), &error)) << error;
+  }
+
+  std::string data() const { return tmp_.path() + "/data"; }
+
+  RunResult Run(const std::vector<std::string>& args,
+                const std::string& input = "") {
+    std::string command = Quote(VELDRA_BIN);
+    for (const std::string& a : args) command += " " + Quote(a);
+    const std::string in = tmp_.path() + "/stdin";
+    WriteFile(in, input);
+    command += " <" + Quote(in) + " >" + Quote(tmp_.path() + "/stdout") +
+               " 2>" + Quote(tmp_.path() + "/stderr");
+    RunResult r;
+    const int raw = std::system(command.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile(tmp_.path() + "/stdout");
+    r.err = ReadFile(tmp_.path() + "/stderr");
+    return r;
+  }
+
+  TempDir tmp_;
+};
+
+std::string Utf8(const std::string& gbk) {
+  std::string out;
+  EXPECT_TRUE(GbkToUtf8(gbk, &out)) << gbk;
+  return out;
+}
+
+// The fixture: three classes (one with a dotted name, one empty), documents
+// with ASCII words, numbers, stop words, line breaks inside Chinese runs,
+// punctuation only, a NUL byte and bytes that are not GBK; plus files the
+// scan must ignore.
+void WriteFixture(const std::string& work) {
+  fs::create_directories(work + "/体育/deep");
+  fs::create_directories(work + "/news.2008");
+  fs::create_directories(work + "/空");
+  WriteFile(work + "/readme.txt", "我们喜欢读书");
+  WriteFile(work + "/体育/001.txt",
+            "今天天气很好。我们喜欢读书！the cat 2008 a，的\r\n");
+  WriteFile(work + "/体育/002.txt", "大型比赛开始\r\n我的书");
+  WriteFile(work + "/体育/a.b.txt", "，。！\r\n");
+  WriteFile(work + "/体育/C.TXT", "学校图书馆");
+  WriteFile(work + "/体育/notes.md", "我们");
+  WriteFile(work + "/体育/deep/x.txt", "我们");
+  WriteFile(work + "/news.2008/n1.txt", std::string("我们\0喜欢读书", 14));
+  WriteFile(work + "/news.2008/n2.txt", "好\x81\x30人\xFF");
+}
+
+// The expected Split tree for the four option combinations.
+Tree ExpectedTree(bool removeStop, bool tags) {
+  std::string d001, d002, dC, dn1, dn2;
+  if (tags) {
+    d001 = "今天/n 天气/n 很/d 好/a 我们/r 喜欢/v 读书/v ";
+    d002 = removeStop ? "大型/f 比赛/v 开始/v 书/n "
+                      : "大型/f 比赛/v 开始/v 我/r 的/u 书/n ";
+    dC = "学校/n 图书馆/n ";
+    dn1 = "我们/r ";
+    dn2 = "好/a 人/n ";
+  } else {
+    d001 = removeStop ? "今天 天气 很 好 我们 喜欢 读书 cat "
+                      : "今天 天气 很 好 我们 喜欢 读书 cat 的 ";
+    d002 = removeStop ? "大型 比赛 开始 书 " : "大型 比赛 开始 我 的 书 ";
+    dC = "学校 图书馆 ";
+    dn1 = "我们 ";
+    dn2 = "好 人 ";
+  }
+  return {
+      {"news.2008/", ""},
+      {"news.2008/n1_cla.txt", dn1},
+      {"news.2008/n2_cla.txt", dn2},
+      {"news.2008.txt", "2\r\n" + dn1 + "\r\n" + dn2 + "\r\n"},
+      {"空/", ""},
+      {"空.txt", "0\r\n"},
+      {"体育/", ""},
+      {"体育/001_cla.txt", d001},
+      {"体育/002_cla.txt", d002},
+      {"体育/C_cla.txt", dC},
+      {"体育/a.b_cla.txt", ""},
+      // Documents in byte order of their names.
+      {"体育.txt", "4\r\n" + d001 + "\r\n" + d002 + "\r\n" + dC + "\r\n\r\n"},
+  };
+}
+
+TEST_F(CliTest, BatchWritesTheWholeSplitTree) {
+  const std::string work = tmp_.path() + "/corpus/train";
+  WriteFixture(work);
+  const std::string split = tmp_.path() + "/corpus/Split";
+  for (bool removeStop : {true, false}) {
+    for (bool tags : {false, true}) {
+      for (const char* jobs : {"1", "2"}) {
+        std::vector<std::string> args = {"batch", work, "--data", data(),
+                                         "--jobs", jobs};
+        if (!removeStop) args.push_back("--keep-stop-words");
+        if (tags) args.push_back("--tags");
+        const std::string label = std::string("removeStop=") +
+                                  (removeStop ? "1" : "0") +
+                                  " tags=" + (tags ? "1" : "0") +
+                                  " jobs=" + jobs;
+        fs::remove_all(split);
+        const RunResult r = Run(args);
+        ASSERT_EQ(r.status, 0) << label << "\n" << r.err;
+        EXPECT_EQ(apptest::ReadTree(split), ExpectedTree(removeStop, tags))
+            << label;
+        // The scan line, the finish message and where the output went.
+        EXPECT_EQ(r.out.find(Utf8("共3个子目录,总共6篇文本") + "\n"), 0u)
+            << r.out;
+        EXPECT_NE(r.out.find(Utf8("分词完成！")), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("6 documents"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(split + "/"), std::string::npos) << r.out;
+        // The NUL byte is reported.
+        EXPECT_NE(r.err.find("n1.txt: a NUL byte at offset 4"),
+                  std::string::npos)
+            << r.err;
+      }
+    }
+  }
+  // A second run over an existing tree gives the same files.
+  ASSERT_EQ(Run({"batch", work, "--data", data(), "--quiet"}).status, 0);
+  ASSERT_EQ(Run({"batch", work, "--data", data(), "--quiet"}).status, 0);
+  EXPECT_EQ(apptest::ReadTree(split), ExpectedTree(true, false));
+}
+
+TEST_F(CliTest, BatchReadsAndWritesUtf8) {
+  const std::string work = tmp_.path() + "/utf8/work";
+  fs::create_directories(work + "/" + Utf8("体育"));
+  // An emoji separates like a symbol; a byte that is not UTF-8 too.
+  WriteFile(work + "/" + Utf8("体育") + "/1.txt",
+            Utf8("我们") + "\xF0\x9F\x98\x80" + Utf8("喜欢读书") + "\xFF" +
+                Utf8("，今天 cat"));
+  const RunResult r =
+      Run({"batch", work, "--data", data(), "--encoding", "utf-8"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string line = Utf8("我们 喜欢 读书 今天 cat ");
+  EXPECT_EQ(apptest::ReadTree(tmp_.path() + "/utf8/Split"),
+            (Tree{{Utf8("体育") + "/", ""},
+                  {Utf8("体育") + "/1_cla.txt", line},
+                  {Utf8("体育") + ".txt", "1\r\n" + line + "\r\n"}}));
+}
+
+TEST_F(CliTest, BatchFailures) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::string work = tmp_.path() + "/w";
+  fs::create_directories(work + "/noclass");
+  fs::create_directories(tmp_.path() + "/flat");
+  WriteFile(tmp_.path() + "/flat/a.txt", "x");
+  fs::create_directories(tmp_.path() + "/ok/c");
+  WriteFile(tmp_.path() + "/ok/c/a.txt", "我们");
+  const Case cases[] = {
+      {{"batch", tmp_.path() + "/missing", "--data", data()}, 1,
+       "cannot read work directory " + tmp_.path() + "/missing"},
+      {{"batch", tmp_.path() + "/flat", "--data", data()}, 1,
+       "no class folders"},
+      {{"batch", work, "--data", data()}, 1, "no .txt documents"},
+      {{"batch", tmp_.path() + "/ok", "--data", tmp_.path() + "/nodata"}, 1,
+       "Data" + Utf8("目录加载失败！")},
+      {{"batch", tmp_.path() + "/ok", "--jobs", "0"}, 2, "--jobs"},
+      {{"batch", tmp_.path() + "/ok", "--encoding", "latin1"}, 2,
+       "--encoding"},
+      {{"batch", tmp_.path() + "/ok", "--frobnicate"}, 2, "--frobnicate"},
+      {{"batch"}, 2, "no work directory"},
+      {{"batch", "a", "b"}, 2, "more than one"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[1] << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos)
+        << c.message << "\n" << r.err;
+  }
+  // Nothing was written for the failed load.
+  EXPECT_FALSE(fs::exists(tmp_.path() + "/Split/c.txt"));
+}
+
+TEST_F(CliTest, BatchVerboseNamesTheDataFolder) {
+  fs::create_directories(tmp_.path() + "/ok/c");
+  WriteFile(tmp_.path() + "/ok/c/a.txt", "我们");
+  const RunResult r =
+      Run({"batch", tmp_.path() + "/ok", "--data", data(), "--verbose"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("data folder " + data() + " (given with --data)"),
+            std::string::npos)
+      << r.err;
+}
+
+// Splits an output line at single spaces.
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  std::istringstream in(line);
+  while (std::getline(in, word, ' ')) words.push_back(word);
+  return words;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(CliTest, SegmentRoundTripsEveryCharacter) {
+  const std::string input =
+      "我们喜欢读书，Hello World! 2008年3.14元 今天天气很好。\n"
+      "\n"
+      "  （１９９８年）ＡＢＣ大型比赛开始了……“图书馆”；a-b_c@d.e\r\n"
+      "今天 天气\tvery   good！\n"
+      "no line end";
+  const std::string file = tmp_.path() + "/in.txt";
+  WriteFile(file, input);
+  const std::vector<std::string> in = Lines(input);
+  for (const std::string encoding : {"gbk", "utf-8"}) {
+    const bool utf8 = encoding == "utf-8";
+    if (utf8) WriteFile(file, Utf8(input));
+    for (const char* tags : {"", "--tags", "--internal-tags"}) {
+      std::vector<std::string> args = {"segment", "--data", data(),
+                                       "--encoding", encoding, file};
+      if (*tags) args.push_back(tags);
+      const RunResult r = Run(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::vector<std::string> out = Lines(r.out);
+      ASSERT_EQ(out.size(), in.size()) << r.out;  // one line per line
+      for (size_t i = 0; i < in.size(); ++i) {
+        std::string expected;
+        for (char c : utf8 ? Utf8(in[i]) : in[i]) {
+          if (c != ' ' && c != '\t' && c != '\r') expected += c;
+        }
+        std::string joined;
+        for (std::string w : SplitWords(out[i])) {
+          ASSERT_FALSE(w.empty()) << "double space in: " << out[i];
+          if (*tags) {
+            const size_t slash = w.rfind('/');
+            ASSERT_NE(slash, std::string::npos) << w;
+            ASSERT_GT(w.size(), slash + 1) << w;
+            w.resize(slash);
+          }
+          joined += w;
+        }
+        EXPECT_EQ(joined, expected) << encoding << " " << tags;
+      }
+    }
+  }
+}
+
+TEST_F(CliTest, SegmentWordsAndTags) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{}, "今天天气很好。\n", "今天 天气 很 好 。\n"},
+      {{"--tags"}, "今天天气很好\n", "今天/nt 天气/n 很/d 好/a\n"},
+      {{"--internal-tags"}, "今天天气很好\n", "今天/t 天气/n 很/d 好/a\n"},
+      {{"--tags"}, "大型比赛\n", "大型/f 比赛/vn\n"},
+      // Standard input, several lines, blank ones kept.
+      {{"-"}, "我们\n\n  \n读书", "我们\n\n\n读书\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"segment", "--data", data()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = Run(args, c.input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.output) << c.input;
+  }
+}
+
+TEST_F(CliTest, SegmentFailures) {
+  EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "16"}).status, 2);
+  EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "x"}).status, 2);
+  EXPECT_EQ(Run({"segment", "--data", data(), "--bogus"}).status, 2);
+  RunResult r = Run({"segment", "--data", tmp_.path() + "/nodata"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("coreDict.dct"), std::string::npos) << r.err;
+  // A missing file is reported; the others are still segmented.
+  WriteFile(tmp_.path() + "/a.txt", "我们\n");
+  r = Run({"segment", "--data", data(), tmp_.path() + "/missing",
+           tmp_.path() + "/a.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "我们\n");
+  EXPECT_NE(r.err.find("missing"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace veldra
