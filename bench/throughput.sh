@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Throughput of the veldra command line on one GBK text file:
+#   veldra segment  - characters per second (median of several runs);
+#   veldra batch    - documents and megabytes per second on a work directory
+#                     generated from the same text, with --jobs 1 and
+#                     --jobs 2, and the speed-up of two jobs over one.
+# Timings on shared machines are noisy: the figures are medians of --runs
+# runs, and the batch outputs of both job counts are checked to be equal.
+#
+# Usage: bench/throughput.sh [options] TEXTFILE
+#   --veldra BIN   the program (default: build/release/app/veldra)
+#   --data DIR     data folder (default: data)
+#   --runs N       runs per measurement (default: 5)
+#   --docs N       documents of the generated work directory (default: 200)
+#   --strip-tags   TEXTFILE is an annotated corpus ("id/m  word/tag ..."):
+#                  drop the line ids, tags, brackets and spaces first
+#
+# Example, on the raw text of the training corpus:
+#   bench/throughput.sh --strip-tags ../shared/corpus/199801.txt
+set -euo pipefail
+
+veldra=build/release/app/veldra
+data=data
+runs=5
+docs=200
+strip=0
+text=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --veldra) veldra=$2; shift 2 ;;
+    --data) data=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --docs) docs=$2; shift 2 ;;
+    --strip-tags) strip=1; shift ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "throughput.sh: unknown option $1" >&2; exit 2 ;;
+    *) text=$1; shift ;;
+  esac
+done
+if [ -z "$text" ] || [ ! -r "$text" ]; then
+  echo "throughput.sh: give a readable GBK text file (see --help)" >&2
+  exit 2
+fi
+if [ ! -x "$veldra" ]; then
+  echo "throughput.sh: $veldra is not built" >&2
+  exit 2
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export LC_ALL=C
+
+input=$tmp/input.txt
+if [ "$strip" = 1 ]; then
+  # Byte-wise on GBK: every byte of the ids, tags and brackets is ASCII, and
+  # no GBK trail byte of this corpus is a "/", "[" or a letter after a "/".
+  tr -d '\r' <"$text" |
+    sed -E 's/^[0-9]{8}-[0-9-]+\/m +//; s/\/[A-Za-z]+//g; s/\[//g; s/\][A-Za-z]+//g; s/ +//g' |
+    grep -av '^$' >"$input"
+else
+  cp "$text" "$input"
+fi
+bytes=$(wc -c <"$input")
+lines=$(wc -l <"$input")
+chars=$(iconv -c -f GBK -t UTF-32LE "$input" | wc -c)
+chars=$((chars / 4))
+
+now() { date +%s.%N; }
+calc() { awk "BEGIN { print $* }"; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Runs "$@" $runs times and prints the median wall time in seconds.
+time_median() {
+  for _ in $(seq "$runs"); do
+    local start end
+    start=$(now)
+    "$@" >/dev/null
+    end=$(now)
+    calc "$end - $start"
+  done | median
+}
+
+echo "input: $text ($lines lines, $chars characters, $bytes bytes)"
+echo "runs per figure: $runs (median)"
+
+# veldra segment: the whole file as a line filter.
+t=$(time_median "$veldra" segment --data "$data" "$input")
+printf 'segment:        %8.2f s  %10.0f characters/s\n' "$t" "$(calc "$chars / $t")"
+
+# A work directory: four classes, the lines dealt round-robin into $docs
+# documents with CR LF line ends.
+work=$tmp/corpus/work
+for c in 0 1 2 3; do mkdir -p "$work/class$c"; done
+awk -v docs="$docs" -v dir="$work" '{
+  d = (NR - 1) % docs
+  printf "%s\r\n", $0 >> (dir "/class" (d % 4) "/" sprintf("%05d", d) ".txt")
+}' "$input"
+wbytes=$(cat "$work"/*/*.txt | wc -c)
+wdocs=$(ls "$work"/*/*.txt | wc -l)
+
+declare -A seconds
+for jobs in 1 2; do
+  t=$(time_median "$veldra" batch "$work" --data "$data" --jobs "$jobs" --quiet)
+  seconds[$jobs]=$t
+  printf 'batch --jobs %d: %8.2f s  %8.1f documents/s  %6.2f MB/s\n' "$jobs" "$t" \
+    "$(calc "$wdocs / $t")" "$(calc "$wbytes / 1000000 / $t")"
+  rm -rf "$tmp/corpus/Split.$jobs"
+  mv "$tmp/corpus/Split" "$tmp/corpus/Split.$jobs"
+done
+printf 'speed-up of --jobs 2 over --jobs 1: %.2f\n' "$(calc "${seconds[1]} / ${seconds[2]}")"
+if diff -r "$tmp/corpus/Split.1" "$tmp/corpus/Split.2" >/dev/null; then
+  echo "outputs of --jobs 1 and --jobs 2: identical"
+else
+  echo "outputs of --jobs 1 and --jobs 2: DIFFERENT" >&2
+  exit 1
+fi
