@@ -21,7 +21,7 @@ class PipelineTest : public ::testing::Test {
     const std::string data = dir_.path() + "/data";
     std::filesystem::create_directory(data);
     std::string error;
-    ASSERT_TRUE(sample::WriteSampleData(data, &error)) << error;
+    ASSERT_TRUE(sample::CopySampleData(data, &error)) << error;
     ASSERT_TRUE(seg_->LoadResources(dir_.path(), &error)) << error;
   }
 

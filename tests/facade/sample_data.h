@@ -1,13 +1,15 @@
 // Small hand-made lexical data for the facade tests and the facade
 // benchmark: word lists and tag statistics written as text and turned into
-// .dct and .ctx files in a temporary data folder. Header-only so that the
-// benchmark can share it.
+// .dct and .ctx files (by `veldra dict build` in the tests, by the same code
+// in-process in the benchmark) in a temporary data folder. Header-only so
+// that the benchmark can share it.
 #ifndef VELDRA_TESTS_FACADE_SAMPLE_DATA_H_
 #define VELDRA_TESTS_FACADE_SAMPLE_DATA_H_
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -30,7 +32,7 @@ inline bool ParseWordList(const std::string& lines,
     std::istringstream fields(line);
     std::string word, tag;
     WordRecord record;
-    if (!(fields >> word)) continue;
+    if (!(fields >> word) || word[0] == '#') continue;
     if (!(fields >> tag >> record.frequency) ||
         !ParseTagName(tag, &record.tag)) {
       *error = "bad word line: " + line;
@@ -58,10 +60,10 @@ struct StatText {
   int otherTransitions = 1;
 };
 
-inline bool MakeStat(const StatText& text, CContextStat* stat,
-                     std::string* error) {
-  std::vector<int> table;
-  ContextRecord record;
+// The tag table (ascending, as the statistics require) and the one record.
+inline bool ParseStat(const StatText& text, std::vector<int>* table,
+                      ContextRecord* record, std::string* error) {
+  std::map<int, int> frequencies;
   std::istringstream tags(text.tags);
   std::string name;
   int frequency;
@@ -71,14 +73,17 @@ inline bool MakeStat(const StatText& text, CContextStat* stat,
       *error = "bad tag: " + name;
       return false;
     }
-    table.push_back(tag);
-    record.tagFrequencies.push_back(frequency);
-    record.totalFrequency += frequency;
+    frequencies[tag] = frequency;
   }
-  const size_t n = table.size();
   std::map<int, size_t> index;
-  for (size_t i = 0; i < n; ++i) index[table[i]] = i;
-  record.transitions.assign(n * n, text.otherTransitions);
+  for (const auto& [tag, f] : frequencies) {
+    index[tag] = table->size();
+    table->push_back(tag);
+    record->tagFrequencies.push_back(f);
+    record->totalFrequency += f;
+  }
+  const size_t n = table->size();
+  record->transitions.assign(n * n, text.otherTransitions);
   std::istringstream transitions(text.transitions);
   std::string from, to;
   int count;
@@ -89,16 +94,41 @@ inline bool MakeStat(const StatText& text, CContextStat* stat,
       *error = "bad transition: " + from + " " + to;
       return false;
     }
-    record.transitions[index[a] * n + index[b]] = count;
+    record->transitions[index[a] * n + index[b]] = count;
   }
+  return true;
+}
+
+inline bool MakeStat(const StatText& text, CContextStat* stat,
+                     std::string* error) {
+  std::vector<int> table;
+  ContextRecord record;
+  if (!ParseStat(text, &table, &record, error)) return false;
   stat->Assign(std::move(table), {std::move(record)});
   return true;
 }
 
-inline bool WriteStat(const StatText& text, const std::string& path,
-                      std::string* error) {
-  CContextStat stat;
-  return MakeStat(text, &stat, error) && stat.Save(path, error);
+// The statistics in the text form that `veldra dict build` reads.
+inline bool StatToText(const StatText& text, std::string* out,
+                       std::string* error) {
+  std::vector<int> table;
+  ContextRecord record;
+  if (!ParseStat(text, &table, &record, error)) return false;
+  const size_t n = table.size();
+  *out = "# veldra context statistics\ntags";
+  for (int tag : table) *out += " " + TagName(tag);
+  *out += "\nrecord 0 " + std::to_string(record.totalFrequency) + "\n";
+  for (size_t i = 0; i < n; ++i) {
+    *out += "freq " + TagName(table[i]) + " " +
+            std::to_string(record.tagFrequencies[i]) + "\n";
+  }
+  for (size_t p = 0; p < n; ++p) {
+    for (size_t c = 0; c < n; ++c) {
+      *out += "trans " + TagName(table[p]) + " " + TagName(table[c]) + " " +
+              std::to_string(record.transitions[p * n + c]) + "\n";
+    }
+  }
+  return true;
 }
 
 inline void WriteFile(const std::string& path, const std::string& content) {
@@ -111,7 +141,7 @@ inline void WriteFile(const std::string& path, const std::string& content) {
 // The core dictionary: a few dozen words, and the class words with the
 // frequencies the bigram graph reads for them (tag 2).
 inline const char* SampleCoreWords() {
-  return R"(
+  return R"(# veldra dictionary
 在 p 5000
 北京 ns 800
 中国 ns 900
@@ -152,7 +182,7 @@ inline const char* SampleCoreWords() {
 }
 
 inline const char* SampleBigrams() {
-  return R"(
+  return R"(# veldra dictionary
 买@了 3 300
 了@未##数 3 200
 未##数@本 3 300
@@ -187,7 +217,7 @@ m q 300  q n 300  n 4 200  r d 200  d v 200  v v 100  v n 200
 // Person roles: 1 surname, 2 and 3 the given-name characters, 4 the given
 // name of one character; 100 and 101 the segment start and closing tags.
 inline const char* SamplePersonRoles() {
-  return R"(
+  return R"(# veldra dictionary
 王 1 1000
 王 4 1
 小 2 800
@@ -211,7 +241,7 @@ inline StatText SamplePersonStat() {
 }
 
 inline const char* SamplePlaceRoles() {
-  return R"(
+  return R"(# veldra dictionary
 市 4 100
 省 4 80
 )";
@@ -222,18 +252,30 @@ inline StatText SamplePlaceStat() {
           R"(100 0 500  101 0 500  0 0 500  0 101 500)", 10};
 }
 
+// Writes one data file from its text form (a word list with the header
+// "# veldra dictionary", or context statistics text).
+using DataFileBuilder = std::function<bool(
+    const std::string& text, const std::string& outPath, std::string* error)>;
+
 // Writes the sample data set into `dataDir` (which must exist): every file
 // but the transliteration role files, which a data folder may lack.
-inline bool WriteSampleData(const std::string& dataDir, std::string* error) {
+inline bool WriteSampleData(const std::string& dataDir,
+                            const DataFileBuilder& build, std::string* error) {
   const std::string d = dataDir + "/";
-  if (!WriteWordList(SampleCoreWords(), d + "coreDict.dct", error) ||
-      !WriteWordList(SampleBigrams(), d + "BigramDict.dct", error) ||
-      !WriteStat(SamplePosStat(), d + "lexical.ctx", error) ||
-      !WriteWordList(SamplePersonRoles(), d + "nr.dct", error) ||
-      !WriteStat(SamplePersonStat(), d + "nr.ctx", error) ||
-      !WriteWordList(SamplePlaceRoles(), d + "ns.dct", error) ||
-      !WriteStat(SamplePlaceStat(), d + "ns.ctx", error)) {
+  std::string posText, personText, placeText;
+  if (!StatToText(SamplePosStat(), &posText, error) ||
+      !StatToText(SamplePersonStat(), &personText, error) ||
+      !StatToText(SamplePlaceStat(), &placeText, error)) {
     return false;
+  }
+  const std::pair<std::string, std::string> files[] = {
+      {SampleCoreWords(), "coreDict.dct"}, {SampleBigrams(), "BigramDict.dct"},
+      {posText, "lexical.ctx"},            {SamplePersonRoles(), "nr.dct"},
+      {personText, "nr.ctx"},              {SamplePlaceRoles(), "ns.dct"},
+      {placeText, "ns.ctx"},
+  };
+  for (const auto& [text, name] : files) {
+    if (!build(text, d + name, error)) return false;
   }
   WriteFile(d + "stopwords.txt", "的\n了\n在\n");
   return true;
@@ -262,6 +304,59 @@ class TempDir {
  private:
   std::string path_;
 };
+
+#ifdef VELDRA_BIN
+// Builds a data file with `veldra dict build` from the text, written beside
+// the output as OUT.txt and removed afterwards.
+inline bool BuildWithCommand(const std::string& text,
+                             const std::string& outPath, std::string* error) {
+  const std::string textPath = outPath + ".txt";
+  const std::string errPath = outPath + ".err";
+  WriteFile(textPath, text);
+  const std::string command = std::string("'") + VELDRA_BIN +
+                              "' dict build --encoding gbk '" + textPath +
+                              "' '" + outPath + "' 2>'" + errPath + "'";
+  const int status = std::system(command.c_str());
+  std::error_code ignored;
+  std::filesystem::remove(textPath, ignored);
+  if (status != 0) {
+    std::string message;
+    if (std::FILE* f = std::fopen(errPath.c_str(), "rb")) {
+      char buffer[512];
+      size_t n = std::fread(buffer, 1, sizeof(buffer), f);
+      message.assign(buffer, n);
+      std::fclose(f);
+    }
+    *error = command + " failed: " + message;
+  }
+  std::filesystem::remove(errPath, ignored);
+  return status == 0;
+}
+
+// The sample data set, built once per test program with `veldra dict
+// build`, copied into `dataDir` (which must exist).
+inline bool CopySampleData(const std::string& dataDir, std::string* error) {
+  static TempDir cache;
+  static std::string buildError;
+  static const bool built =
+      !cache.path().empty() &&
+      WriteSampleData(cache.path(), BuildWithCommand, &buildError);
+  if (!built) {
+    *error = "building the sample data failed: " + buildError;
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::copy(cache.path(), dataDir,
+                        std::filesystem::copy_options::overwrite_existing |
+                            std::filesystem::copy_options::recursive,
+                        ec);
+  if (ec) {
+    *error = "copying the sample data to " + dataDir + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+#endif  // VELDRA_BIN
 
 }  // namespace veldra::sample
 

@@ -22,7 +22,7 @@ class WordSegmentTest : public ::testing::Test {
     data_ = start_ + "/data";
     fs::create_directory(data_);
     std::string error;
-    ASSERT_TRUE(sample::WriteSampleData(data_, &error)) << error;
+    ASSERT_TRUE(sample::CopySampleData(data_, &error)) << error;
   }
 
   sample::TempDir dir_;
@@ -83,7 +83,7 @@ TEST_F(WordSegmentTest, MissingOrBrokenFilesFailNamingTheFile) {
   };
   for (const auto& c : kCases) {
     std::string error;
-    ASSERT_TRUE(sample::WriteSampleData(data_, &error)) << error;
+    ASSERT_TRUE(sample::CopySampleData(data_, &error)) << error;
     const std::string path = data_ + "/" + c.file;
     fs::remove(path);
     if (c.content != nullptr) sample::WriteFile(path, c.content);
@@ -138,7 +138,7 @@ TEST_F(WordSegmentTest, LongStartDirectories) {
   for (int k = 0; k < 6; ++k) deep += "/" + std::string(60, 'a' + k);
   fs::create_directories(deep + "/data");
   std::string error;
-  ASSERT_TRUE(sample::WriteSampleData(deep + "/data", &error)) << error;
+  ASSERT_TRUE(sample::CopySampleData(deep + "/data", &error)) << error;
   ASSERT_GT(deep.size(), 300u);
   EXPECT_TRUE(seg_->LoadResources(deep, &error)) << error;
   seg_->ReleaseResources();
