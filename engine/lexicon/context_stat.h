@@ -26,18 +26,25 @@ class CContextStat {
   CContextStat(const CContextStat&) = delete;
   CContextStat& operator=(const CContextStat&) = delete;
 
-  // False when the file cannot be opened (statistics unchanged) or is
-  // malformed (statistics left empty); *error names the file and the fault.
+  // False when the file cannot be opened or is a directory (statistics
+  // unchanged) or is malformed (statistics left empty); *error names the
+  // file and the fault with its byte offset. Malformed: shorter than the
+  // tag count, a negative count, a tag table or a context record (even a
+  // partial key) that the file ends inside. Sizes are checked against the
+  // file before anything is allocated.
   bool LoadFile(const std::string& path, std::string* error = nullptr);
   void Clear();
 
   int TagFrequency(int tag) const;
-  // 0.1 * F(prev) / T + 0.9 * M(prev, cur) / F(prev), or 0.000001.
+  // 0.1 * F(prev) / T + 0.9 * M(prev, cur) / F(prev), or 0.000001 when the
+  // statistics are empty, a tag is unknown, F or M is 0. A record whose
+  // total T is 0 contributes only its second term.
   double TransitionScore(int previous, int current) const;
 
   const std::vector<int>& tagTable() const { return tagTable_; }
   const std::vector<ContextRecord>& records() const { return records_; }
-  // Replaces the contents; used by the trainer and the tools.
+  // Replaces the contents; used by the trainer and the tools. Each record's
+  // arrays are resized (zero-filled) to N and N x N for the tag table.
   void Assign(std::vector<int> tagTable, std::vector<ContextRecord> records);
   // Writes the .ctx file.
   bool Save(const std::string& path, std::string* error = nullptr) const;

@@ -39,11 +39,15 @@ class CDictionary {
   CDictionary& operator=(const CDictionary&) = delete;
 
   // Reads a whole .dct file from `stream` and closes it. A file that ends
-  // before the last bucket or holds a negative length is rejected: the
-  // dictionary is left empty, false is returned and *error (when given) says
-  // what is wrong and at which byte offset.
+  // before the last bucket, holds a negative length, or holds a word longer
+  // than kMaxWordBytes - 1 bytes (lookups could not hand it out) is
+  // rejected: the dictionary is left empty, false is returned and *error
+  // (when given) says what is wrong and at which byte offset. A bucket count
+  // that the rest of the file cannot hold is refused before anything is
+  // allocated for it.
   bool ReadFrom(std::FILE* stream, std::string* error = nullptr);
-  // Opens `path` ("rb") and reads it; errors name the file.
+  // Opens `path` ("rb") and reads it; errors name the file. A directory is
+  // refused like a file that cannot be opened.
   bool Load(const std::string& path, std::string* error = nullptr);
   void Clear();
   bool loaded() const { return loaded_; }
