@@ -129,7 +129,9 @@ CVeldraDlg::CVeldraDlg(std::string startDir, QWidget* parent)
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
   DoDataExchange(false);
-  m_workDirEdit->setFocus();
+  // The focus starts on "打开", the first thing to do; on the read-only
+  // field it would only highlight the path.
+  m_openButton->setFocus();
 }
 
 CVeldraDlg::~CVeldraDlg() {
