@@ -9,6 +9,14 @@ namespace veldra {
 
 namespace {
 
+// The tag of a delimiter atom (w), the tags of the number and string
+// placeholders, and the weight of atoms that are neither Chinese nor numbers
+// nor strings.
+constexpr int kDelimiterTag = 0x7700;
+constexpr int kNumberPlaceholderTag = -0x6D00;
+constexpr int kStringPlaceholderTag = -0x6E78;
+constexpr double kPunctuationWeight = 2079997;
+
 constexpr int kMarkerBytes = 6;
 constexpr int kMaxAtomBytes = kAtomTextBytes - 1;
 // Room for a located candidate word (at most 101 bytes after trimming) with

@@ -24,14 +24,6 @@ namespace veldra {
 constexpr int kMaxAtoms = 2000;
 constexpr int kAtomTextBytes = 100;  // at most 99 bytes and a terminator
 
-// Word-net constants: the tag of a delimiter atom, the tags of the number and
-// string placeholders, and the weight of atoms that are neither Chinese nor
-// numbers nor strings.
-constexpr int kDelimiterTag = 0x7700;
-constexpr int kNumberPlaceholderTag = -0x6D00;
-constexpr int kStringPlaceholderTag = -0x6E78;
-constexpr double kPunctuationWeight = 2079997;
-
 class CSegGraph {
  public:
   CSegGraph();

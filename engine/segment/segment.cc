@@ -10,6 +10,11 @@ namespace veldra {
 
 namespace {
 
+// Core-dictionary tag under which a class word's prior frequency is stored,
+// and bigram-dictionary tag of word pairs.
+constexpr int kClassWordFrequencyTag = 2;
+constexpr int kBigramTag = 3;
+
 // The two constants of the smoothed bigram probability:
 // P = x (F_A + 1) / D + (1 - x) (c1 F_AB / (F_A + 1) + c2).
 const double kC2 = 1.0 / kFrequencyCeiling;

@@ -38,11 +38,6 @@ namespace veldra {
 constexpr double kBigramTotal = 2159997;
 constexpr double kFrequencyCeiling = 2079997;
 
-// Core-dictionary tag under which a class word's prior frequency is stored,
-// and bigram-dictionary tag of word pairs.
-constexpr int kClassWordFrequencyTag = 2;
-constexpr int kBigramTag = 3;
-
 class CSegment {
  public:
   CSegment();
