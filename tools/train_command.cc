@@ -1,12 +1,224 @@
+// `veldra train`: builds the data files from an annotated corpus, and
+// measures segmentation accuracy on a held-out part.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/facade/word_segment.h"
+#include "engine/lexicon/dictionary.h"
 #include "tools/commands.h"
+#include "tools/trainer/corpus_reader.h"
+#include "tools/trainer/evaluation.h"
+#include "tools/trainer/stopwatch.h"
+#include "tools/trainer/trainer.h"
 
 namespace veldra {
 
-int RunTrainCommand(int, char**) {
-  std::fprintf(stderr, "veldra: not built yet\n");
+namespace {
+
+const char kUsage[] =
+    "Usage:\n"
+    "  veldra train --corpus FILE --out DIR [options]\n"
+    "      Builds coreDict.dct, BigramDict.dct, lexical.ctx, nr/ns/tr .dct and\n"
+    "      .ctx and stopwords.txt in DIR from a People's Daily style corpus.\n"
+    "  veldra train --score --gold FILE --segmented FILE [--data DIR]\n"
+    "      Scores a segmented file (one line per gold line, words separated\n"
+    "      by spaces) against heldout.gold.txt; DIR's coreDict.dct decides\n"
+    "      which words are out of vocabulary.\n"
+    "  veldra train --eval --gold FILE --data DIR [--mask 0,7,15]\n"
+    "      Segments the gold text with the data in DIR, once per stage mask,\n"
+    "      and scores it; --dump PREFIX writes PREFIX.<mask>.txt.\n"
+    "\n"
+    "Training options:\n"
+    "  --holdout SPEC        none (default), every:N (every N-th article) or\n"
+    "                        days:A-B; the held-out part is written to\n"
+    "                        heldout.raw.txt and heldout.gold.txt\n"
+    "  --heldout-dir DIR     where those go (default: the output folder)\n"
+    "  --split MODE          sentence ends: line, stops (default), punctuation\n"
+    "  --person-bigrams M    names in bigrams: class, tokens, both (default)\n"
+    "  --place-bigrams M     the same for place names (default both)\n"
+    "  --no-markers          leave 始##始 and 末##末 out of coreDict.dct\n"
+    "  --no-person-words     leave person-name words out of coreDict.dct\n"
+    "  --roles-with-name-words  align role training with the full core\n"
+    "                        dictionary (default: without nr and ns words)\n"
+    "  --role-view V         role transitions: tagger (default) or sequence\n"
+    "  --scale N             multiply every count by N (default 1)\n"
+    "  --quiet               print nothing but errors\n";
+
+struct Args {
+  std::vector<std::string> values;
+  size_t next = 0;
+};
+
+bool ParseMasks(const std::string& text, std::vector<int>* masks) {
+  masks->clear();
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t comma = text.find(',', pos);
+    if (comma == std::string::npos) comma = text.size();
+    std::string part = text.substr(pos, comma - pos);
+    char* end = nullptr;
+    long m = std::strtol(part.c_str(), &end, 10);
+    if (part.empty() || *end != 0 || m < 0 || m > 15) return false;
+    masks->push_back(static_cast<int>(m));
+    pos = comma + 1;
+  }
+  return !masks->empty();
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "veldra train: %s\n", message.c_str());
   return 1;
+}
+
+}  // namespace
+
+int RunTrainCommand(int argc, char** argv) {
+  std::string corpus, out, gold, segmented, data, dumpPrefix,
+      masksText = "0,7,15";
+  bool score = false, eval = false, quiet = false;
+  TrainOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string* v) {
+      if (i + 1 >= argc) return false;
+      *v = argv[++i];
+      return true;
+    };
+    std::string v, error;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--corpus") {
+      if (!value(&corpus)) return Fail("--corpus needs a file");
+    } else if (a == "--out") {
+      if (!value(&out)) return Fail("--out needs a folder");
+    } else if (a == "--gold") {
+      if (!value(&gold)) return Fail("--gold needs a file");
+    } else if (a == "--segmented") {
+      if (!value(&segmented)) return Fail("--segmented needs a file");
+    } else if (a == "--data") {
+      if (!value(&data)) return Fail("--data needs a folder");
+    } else if (a == "--mask") {
+      if (!value(&masksText)) return Fail("--mask needs a list");
+    } else if (a == "--dump") {
+      if (!value(&dumpPrefix)) return Fail("--dump needs a path prefix");
+    } else if (a == "--score") {
+      score = true;
+    } else if (a == "--eval") {
+      eval = true;
+    } else if (a == "--quiet") {
+      quiet = true;
+    } else if (a == "--holdout") {
+      if (!value(&v) || !ParseHoldout(v, &options.holdout, &error)) {
+        return Fail(error.empty() ? "--holdout needs a value" : error);
+      }
+    } else if (a == "--heldout-dir") {
+      if (!value(&options.heldOutDir)) return Fail("--heldout-dir needs a folder");
+    } else if (a == "--split") {
+      if (!value(&v) || !ParseSentenceSplit(v, &options.split)) {
+        return Fail("--split takes line, stops or punctuation");
+      }
+    } else if (a == "--person-bigrams") {
+      if (!value(&v) || !ParseNameBigrams(v, &options.lexicon.personBigrams)) {
+        return Fail("--person-bigrams takes class, tokens or both");
+      }
+    } else if (a == "--place-bigrams") {
+      if (!value(&v) || !ParseNameBigrams(v, &options.lexicon.placeBigrams)) {
+        return Fail("--place-bigrams takes class, tokens or both");
+      }
+    } else if (a == "--no-markers") {
+      options.lexicon.markersInCore = false;
+    } else if (a == "--roles-with-name-words") {
+      options.rolesWithoutNameWords = false;
+    } else if (a == "--scale") {
+      if (!value(&v) || std::atoi(v.c_str()) < 1 || std::atoi(v.c_str()) > 100) {
+        return Fail("--scale takes a whole number from 1 to 100");
+      }
+      options.frequencyScale = std::atoi(v.c_str());
+    } else if (a == "--no-person-words") {
+      options.lexicon.personWordsInCore = false;
+    } else if (a == "--role-view") {
+      if (!value(&v) || (v != "tagger" && v != "sequence")) {
+        return Fail("--role-view takes tagger or sequence");
+      }
+      options.roles.taggerView = v == "tagger";
+    } else {
+      return Fail("unknown option '" + a + "' (see veldra train --help)");
+    }
+  }
+
+  std::string error;
+  if (score || eval) {
+    if (gold.empty()) return Fail("--gold is required");
+    CDictionary vocabulary;
+    bool haveVocabulary = false;
+    if (!data.empty()) {
+      if (!vocabulary.Load(data + "/coreDict.dct", &error)) return Fail(error);
+      haveVocabulary = true;
+    }
+    if (score) {
+      if (segmented.empty()) return Fail("--segmented is required with --score");
+      Scores s;
+      if (!ScoreFiles(gold, segmented, haveVocabulary ? &vocabulary : nullptr, &s,
+                      &error)) {
+        return Fail(error);
+      }
+      PrintScores(stdout, "score", s);
+      return 0;
+    }
+    if (data.empty()) return Fail("--data is required with --eval");
+    std::vector<int> masks;
+    if (!ParseMasks(masksText, &masks)) {
+      return Fail("--mask takes a comma-separated list of numbers 0 to 15");
+    }
+    std::vector<CorpusParagraph> paragraphs;
+    if (!ReadCorpus(gold, &paragraphs, &error)) return Fail(error);
+    auto segmenter = std::make_unique<CWordSegment>();
+    Stopwatch started;
+    if (!segmenter->LoadResourcesFromDir(data, &error)) return Fail(error);
+    if (!quiet) {
+      std::fprintf(stderr, "loaded %s in %.2f s\n", data.c_str(),
+                   started.Seconds());
+    }
+    for (int m : masks) {
+      segmenter->stageMask = static_cast<uint16_t>(m);
+      Scores s;
+      Stopwatch t0;
+      std::FILE* dump = nullptr;
+      if (!dumpPrefix.empty()) {
+        std::string path = dumpPrefix + "." + std::to_string(m) + ".txt";
+        dump = std::fopen(path.c_str(), "wb");
+        if (!dump) return Fail(path + ": cannot create the file");
+      }
+      EvaluateSegmenter(paragraphs, options.split, segmenter.get(),
+                        haveVocabulary ? &vocabulary : nullptr, &s, dump);
+      if (dump) std::fclose(dump);
+      double secs = t0.Seconds();
+      PrintScores(stdout, "mask " + std::to_string(m), s);
+      if (!quiet) std::fprintf(stderr, "  (%.1f s)\n", secs);
+    }
+    return 0;
+  }
+
+  if (corpus.empty() || out.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  options.outDir = out;
+  std::vector<CorpusParagraph> paragraphs;
+  Stopwatch t0;
+  if (!ReadCorpus(corpus, &paragraphs, &error)) return Fail(error);
+  if (!quiet) {
+    std::fprintf(stderr, "read %s: %zu paragraphs (%.1f s)\n", corpus.c_str(),
+                 paragraphs.size(),
+                 t0.Seconds());
+  }
+  if (!Train(paragraphs, options, quiet ? nullptr : stderr, &error)) return Fail(error);
+  return 0;
 }
 
 }  // namespace veldra

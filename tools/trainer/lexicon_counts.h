@@ -1,0 +1,77 @@
+// Counting the core dictionary, the bigram dictionary, the part-of-speech
+// statistics and the stop-word list over annotated sentences, in the view
+// of the segmenter (word_view.h). Not thread-safe; one instance per training.
+#ifndef VELDRA_TOOLS_TRAINER_LEXICON_COUNTS_H_
+#define VELDRA_TOOLS_TRAINER_LEXICON_COUNTS_H_
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/lexicon/context_stat.h"
+#include "engine/lexicon/dictionary_writer.h"
+#include "tools/trainer/sentences.h"
+#include "tools/trainer/word_view.h"
+
+namespace veldra {
+
+// How a name enters the bigram dictionary.
+enum class NameBigrams {
+  kClass,   // as its class word, "未##人" or "未##地"
+  kTokens,  // as its corpus words
+  kBoth,    // both
+};
+bool ParseNameBigrams(const std::string& name, NameBigrams* out);
+const char* NameBigramsName(NameBigrams n);
+
+struct LexiconOptions {
+  NameBigrams personBigrams = NameBigrams::kBoth;
+  NameBigrams placeBigrams = NameBigrams::kBoth;
+  // "始##始" (tag 1) and "末##末" (tag 4) with their sentence counts.
+  bool markersInCore = true;
+  // Person-name words (tag nr) in the core dictionary.
+  bool personWordsInCore = true;
+  // Least count of a bigram to be stored.
+  int minBigramCount = 1;
+};
+
+class LexiconCounts {
+ public:
+  explicit LexiconCounts(const LexiconOptions& options);
+
+  void AddSentence(const Sentence& sentence);
+
+  // The core dictionary: every storable word with each tag and its count,
+  // the class words with tag 2 and, when chosen, the markers.
+  std::vector<WordRecord> CoreWords() const;
+  // "A@B" keys with tag 3.
+  std::vector<WordRecord> BigramKeys() const;
+  // The part-of-speech statistics: one record.
+  void PosStatistics(std::vector<int>* tagTable, ContextRecord* record) const;
+  // The stop words, sorted (see stop word rules in the .cc).
+  std::vector<std::string> StopWords() const;
+
+  long sentences() const { return sentences_; }
+  long tokens() const { return tokens_; }
+  long viewWords() const { return viewWords_; }
+  long unstorable() const { return unstorable_; }
+
+ private:
+  void CountBigram(const std::string& a, const std::string& b);
+
+  LexiconOptions options_;
+  long sentences_ = 0;
+  long tokens_ = 0;
+  long viewWords_ = 0;
+  long unstorable_ = 0;
+  std::unordered_map<std::string, std::map<int, int>> words_;  // word -> tag -> count
+  std::map<WordClass, int> classCounts_;
+  std::unordered_map<std::string, int> bigrams_;
+  std::map<int, int> tagCounts_;
+  std::map<std::pair<int, int>, int> transitions_;
+};
+
+}  // namespace veldra
+
+#endif  // VELDRA_TOOLS_TRAINER_LEXICON_COUNTS_H_

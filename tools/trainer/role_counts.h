@@ -1,0 +1,113 @@
+// Training the name recognizers: role dictionaries (word, role, count) and
+// role statistics for person (nr), place (ns) and transliterated (tr) names.
+// Each sentence is aligned with the rough segmentation the recognizers will
+// see at run time, and every rough word gets the role the recognizer should
+// give it. Not thread-safe; one instance per training.
+#ifndef VELDRA_TOOLS_TRAINER_ROLE_COUNTS_H_
+#define VELDRA_TOOLS_TRAINER_ROLE_COUNTS_H_
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/lexicon/context_stat.h"
+#include "engine/lexicon/dictionary.h"
+#include "engine/lexicon/dictionary_writer.h"
+#include "engine/segment/word_item.h"
+#include "tools/trainer/corpus_reader.h"
+
+namespace veldra {
+
+// Role numbers of the recognizers.
+namespace role {
+constexpr int kOther = 0;
+constexpr int kSurname = 1;        // person: B; place, transliteration: first
+constexpr int kGivenFirst = 2;     // person: C; place, transliteration: middle
+constexpr int kGivenSecond = 3;    // person: D; place, transliteration: last
+constexpr int kGivenSingle = 4;    // person: E; place: suffix word
+constexpr int kPrefix = 5;         // person: F (老, 小 before a surname)
+constexpr int kGivenStandIn = 6;   // person: G (某, × after a surname)
+constexpr int kBefore = 11;
+constexpr int kAfter = 12;
+constexpr int kBetween = 13;
+constexpr int kSurnameGiven1 = 23;  // X: surname + first given character
+constexpr int kSurnameSingle = 24;  // Y: surname + one-character given name
+constexpr int kGivenWhole = 25;     // Z: two-character given name as one word
+constexpr int kSplit = 44;          // split into first character and rest
+constexpr int kStart = 100;
+constexpr int kClose = 101;
+}  // namespace role
+
+// Multiplies every count of a statistics record.
+void ScaleRecord(int scale, ContextRecord* record);
+
+enum class RoleModelKind { kPerson, kPlace, kTranslit };
+
+struct RoleOptions {
+  // Count, besides 100 -> first role, the transition 101 -> role after every
+  // word with a single candidate, as the tagger carries its closing tag into
+  // the next segment.
+  bool taggerView = true;
+  // A straddling word is listed with role 44 when it straddled at least this
+  // often and in at least this share of its rough occurrences.
+  int minSplitCount = 2;
+  double minSplitShare = 0.3;
+  // A place suffix word (role 4) needs this many joins in the corpus.
+  int minSuffixCount = 3;
+  // Every count written is multiplied by this.
+  int scale = 1;
+};
+
+// The role data of one recognizer.
+struct RoleModel {
+  std::map<std::string, std::map<int, int>> words;  // word -> role -> count
+  // Role sequences of the sentences: (word id, role) per position.
+  std::vector<std::vector<std::pair<int, int>>> sequences;
+  std::map<std::string, int> roughCounts;  // rough occurrences of 44 words
+  long names = 0;
+};
+
+class RoleCounts {
+ public:
+  RoleCounts(const RoleOptions& options, const CDictionary& core);
+
+  // `items`: the best rough result of the sentence (begin marker first, end
+  // marker last, ended by an empty text). False when the rough words do not
+  // spell the sentence (the sentence is then skipped).
+  bool AddSentence(const std::vector<CorpusToken>& tokens, const WordItem* items);
+  // Place suffix words are judged from the corpus words: a place word made
+  // of a place word and one more character makes that character a suffix.
+  void AddPlaceWord(const std::string& word);
+
+  // Writes prefix.dct and prefix.ctx for each model into `dir`.
+  bool Write(const std::string& dir, std::string* error) const;
+
+  const RoleModel& model(RoleModelKind k) const {
+    return models_[static_cast<int>(k)];
+  }
+  long sentences() const { return sentences_; }
+  long skipped() const { return skipped_; }
+
+  // The dictionary records and statistics of one model (for tests).
+  std::vector<WordRecord> DictionaryRecords(RoleModelKind k) const;
+  void Statistics(RoleModelKind k, std::vector<int>* tagTable,
+                  ContextRecord* record) const;
+
+ private:
+  int Intern(const std::string& word);
+
+  RoleOptions options_;
+  const CDictionary& core_;
+  std::unordered_map<std::string, int> ids_;
+  std::vector<std::string> texts_;
+  RoleModel models_[3];
+  std::map<std::string, int> placeWords_;   // place words seen
+  std::map<std::string, int> suffixJoins_;  // suffix character -> joins
+  long sentences_ = 0;
+  long skipped_ = 0;
+};
+
+}  // namespace veldra
+
+#endif  // VELDRA_TOOLS_TRAINER_ROLE_COUNTS_H_

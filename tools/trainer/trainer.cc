@@ -1,0 +1,265 @@
+#include "tools/trainer/trainer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "engine/lexicon/context_stat.h"
+#include "engine/lexicon/dictionary.h"
+#include "engine/lexicon/dictionary_writer.h"
+#include "engine/segment/segment.h"
+#include "engine/text/class_words.h"
+#include "engine/text/tag_handle.h"
+#include "tools/trainer/stopwatch.h"
+
+namespace veldra {
+
+namespace {
+
+// The smoothing factor the segmenter uses for both passes.
+constexpr double kSmoothing = 0.1;
+
+
+bool WriteStopWords(const std::vector<std::string>& words,
+                    const std::string& path, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    if (error) *error = path + ": cannot create the file";
+    return false;
+  }
+  for (const std::string& w : words) std::fprintf(f, "%s\n", w.c_str());
+  if (std::fclose(f) != 0) {
+    if (error) *error = path + ": write error";
+    return false;
+  }
+  return true;
+}
+
+bool SaveContext(std::vector<int> table, ContextRecord record,
+                 const std::string& path, std::string* error) {
+  CContextStat stat;
+  std::vector<ContextRecord> records;
+  records.push_back(std::move(record));
+  stat.Assign(std::move(table), std::move(records));
+  return stat.Save(path, error);
+}
+
+}  // namespace
+
+bool ParseHoldout(const std::string& text, HoldoutSpec* spec, std::string* error) {
+  *spec = HoldoutSpec();
+  if (text == "none" || text.empty()) return true;
+  char* end = nullptr;
+  if (text.rfind("every:", 0) == 0) {
+    long n = std::strtol(text.c_str() + 6, &end, 10);
+    if (*end == 0 && n >= 2 && n <= 1000000) {
+      spec->kind = HoldoutSpec::Kind::kEveryArticle;
+      spec->every = static_cast<int>(n);
+      return true;
+    }
+  } else if (text.rfind("days:", 0) == 0) {
+    long a = std::strtol(text.c_str() + 5, &end, 10);
+    long b = a;
+    if (*end == '-') b = std::strtol(end + 1, &end, 10);
+    if (*end == 0 && a >= 1 && b >= a && b <= 31) {
+      spec->kind = HoldoutSpec::Kind::kDays;
+      spec->firstDay = static_cast<int>(a);
+      spec->lastDay = static_cast<int>(b);
+      return true;
+    }
+  }
+  if (error) {
+    *error = "--holdout: '" + text + "' is not none, every:N (N >= 2) or days:A-B";
+  }
+  return false;
+}
+
+std::string HoldoutName(const HoldoutSpec& spec) {
+  switch (spec.kind) {
+    case HoldoutSpec::Kind::kNone: return "none";
+    case HoldoutSpec::Kind::kEveryArticle:
+      return "every:" + std::to_string(spec.every);
+    case HoldoutSpec::Kind::kDays:
+      return "days:" + std::to_string(spec.firstDay) + "-" +
+             std::to_string(spec.lastDay);
+  }
+  return "";
+}
+
+void PartitionCorpus(const std::vector<CorpusParagraph>& all,
+                     const HoldoutSpec& spec,
+                     std::vector<const CorpusParagraph*>* training,
+                     std::vector<const CorpusParagraph*>* heldOut) {
+  training->clear();
+  heldOut->clear();
+  std::string lastArticle;
+  long article = -1;
+  for (const CorpusParagraph& p : all) {
+    std::string key = p.ArticleKey();
+    if (article < 0 || key != lastArticle) {
+      ++article;
+      lastArticle = key;
+    }
+    bool held = false;
+    switch (spec.kind) {
+      case HoldoutSpec::Kind::kNone:
+        break;
+      case HoldoutSpec::Kind::kEveryArticle:
+        held = article % spec.every == spec.every - 1;
+        break;
+      case HoldoutSpec::Kind::kDays: {
+        std::string day = p.Day();
+        int d = day.size() == 8 ? std::atoi(day.c_str() + 6) : 0;
+        held = d >= spec.firstDay && d <= spec.lastDay;
+        break;
+      }
+    }
+    (held ? heldOut : training)->push_back(&p);
+  }
+}
+
+bool WriteHeldOut(const std::vector<const CorpusParagraph*>& paragraphs,
+                  const std::string& rawPath, const std::string& goldPath,
+                  std::string* error) {
+  std::FILE* raw = std::fopen(rawPath.c_str(), "wb");
+  if (!raw) {
+    if (error) *error = rawPath + ": cannot create the file";
+    return false;
+  }
+  std::FILE* gold = std::fopen(goldPath.c_str(), "wb");
+  if (!gold) {
+    std::fclose(raw);
+    if (error) *error = goldPath + ": cannot create the file";
+    return false;
+  }
+  for (const CorpusParagraph* p : paragraphs) {
+    bool first = true;
+    for (const CorpusToken& t : p->tokens) {
+      std::fputs(t.word.c_str(), raw);
+      std::fprintf(gold, "%s%s/%s", first ? "" : "  ", t.word.c_str(),
+                   TagName(t.tag).c_str());
+      first = false;
+    }
+    std::fputc('\n', raw);
+    std::fputc('\n', gold);
+  }
+  bool ok = std::fclose(raw) == 0;
+  ok = std::fclose(gold) == 0 && ok;
+  if (!ok && error) *error = rawPath + ": write error";
+  return ok;
+}
+
+bool Train(const std::vector<CorpusParagraph>& corpus, const TrainOptions& options,
+           std::FILE* log, std::string* error) {
+  Stopwatch total;
+  auto say = [log](const char* format, auto... args) {
+    if (log) {
+      std::fprintf(log, format, args...);
+      std::fflush(log);
+    }
+  };
+  std::vector<const CorpusParagraph*> training, heldOut;
+  PartitionCorpus(corpus, options.holdout, &training, &heldOut);
+  say("corpus: %zu paragraphs; training %zu, held out %zu (holdout %s)\n",
+      corpus.size(), training.size(), heldOut.size(),
+      HoldoutName(options.holdout).c_str());
+
+  std::vector<Sentence> sentences;
+  for (const CorpusParagraph* p : training) {
+    SplitSentences(*p, options.split, &sentences);
+  }
+  say("sentences: %zu (split at %s)\n", sentences.size(),
+      SentenceSplitName(options.split));
+
+  // Phase 1: words, bigrams, part-of-speech statistics, stop words.
+  Stopwatch lexiconTimer;
+  LexiconCounts lexicon(options.lexicon);
+  for (const Sentence& s : sentences) lexicon.AddSentence(s);
+  const std::string dir = options.outDir;
+  const int scale = options.frequencyScale;
+  std::vector<WordRecord> coreWords = lexicon.CoreWords();
+  for (WordRecord& r : coreWords) r.frequency *= scale;
+  if (!WriteDictionary(coreWords, dir + "/coreDict.dct", error)) return false;
+  std::vector<WordRecord> bigrams = lexicon.BigramKeys();
+  for (WordRecord& r : bigrams) r.frequency *= scale;
+  if (!WriteDictionary(bigrams, dir + "/BigramDict.dct", error)) return false;
+  std::vector<int> tagTable;
+  ContextRecord posRecord;
+  lexicon.PosStatistics(&tagTable, &posRecord);
+  ScaleRecord(scale, &posRecord);
+  size_t tagCount = tagTable.size();
+  if (!SaveContext(std::move(tagTable), std::move(posRecord),
+                   dir + "/lexical.ctx", error)) {
+    return false;
+  }
+  std::vector<std::string> stopWords = lexicon.StopWords();
+  if (!WriteStopWords(stopWords, dir + "/stopwords.txt", error)) return false;
+  say("lexicon: %ld tokens, %ld words in view, %zu core entries, %zu bigram "
+      "keys, %zu tags, %zu stop words, %ld unstorable tokens (%.1f s)\n",
+      lexicon.tokens(), lexicon.viewWords(), coreWords.size(), bigrams.size(),
+      tagCount, stopWords.size(), lexicon.unstorable(), lexiconTimer.Seconds());
+
+  // Phase 2: name roles over the rough segmentation of every sentence.
+  Stopwatch roleTimer;
+  CDictionary core, bigram, roughCore;
+  if (!core.Load(dir + "/coreDict.dct", error) ||
+      !bigram.Load(dir + "/BigramDict.dct", error)) {
+    return false;
+  }
+  const CDictionary* roughDict = &core;
+  if (options.rolesWithoutNameWords) {
+    std::vector<WordRecord> withoutNames;
+    for (const WordRecord& r : coreWords) {
+      if (r.tag != kTagNr && r.tag != kTagNs) withoutNames.push_back(r);
+    }
+    std::string path = dir + "/.role-core.dct";
+    bool ok = WriteDictionary(withoutNames, path, error) &&
+              roughCore.Load(path, error);
+    std::remove(path.c_str());
+    if (!ok) return false;
+    roughDict = &roughCore;
+  }
+  RoleOptions roleOptions = options.roles;
+  roleOptions.scale = scale;
+  RoleCounts roles(roleOptions, core);
+  for (const CorpusParagraph* p : training) {
+    for (const CorpusToken& t : p->tokens) {
+      if (t.tag == kTagNs) roles.AddPlaceWord(t.word);
+    }
+  }
+  auto segment = std::make_unique<CSegment>();
+  std::string sentence;
+  for (const Sentence& s : sentences) {
+    if (s.count == 0) continue;
+    sentence = kBeginMarker;
+    sentence += s.Text();
+    sentence += kEndMarker;
+    segment->RoughSegment(sentence.c_str(), *roughDict, bigram, kSmoothing);
+    if (segment->resultCount < 1) continue;
+    roles.AddSentence(s.Tokens(), segment->results[0].data());
+  }
+  if (!roles.Write(dir, error)) return false;
+  say("roles: %ld sentences aligned, %ld skipped; names: %ld person, %ld "
+      "place, %ld transliterated (%.1f s)\n",
+      roles.sentences(), roles.skipped(),
+      roles.model(RoleModelKind::kPerson).names,
+      roles.model(RoleModelKind::kPlace).names,
+      roles.model(RoleModelKind::kTranslit).names, roleTimer.Seconds());
+
+  if (!heldOut.empty()) {
+    std::string hdir = options.heldOutDir.empty() ? dir : options.heldOutDir;
+    if (!WriteHeldOut(heldOut, hdir + "/heldout.raw.txt",
+                      hdir + "/heldout.gold.txt", error)) {
+      return false;
+    }
+    say("held out: %zu paragraphs written to %s/heldout.{raw,gold}.txt\n",
+        heldOut.size(), hdir.c_str());
+  }
+  say("done in %.1f s\n", total.Seconds());
+  return true;
+}
+
+}  // namespace veldra
