@@ -9,11 +9,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <condition_variable>
 #include <cstdlib>
@@ -253,7 +255,23 @@ class DlgTest : public QObject {
     QTest::mouseClick(ok, Qt::LeftButton);
     QTRY_VERIFY(dlg->findChild<CAboutDlg*>() == nullptr);  // deleted on close
 
-    dlg->aboutAction()->trigger();  // what the context menu entry does
+    // A right click on the dialog (here on the status line) pops up the
+    // context menu with the entry; choosing it opens the About box again.
+    QStringList entries;
+    QTimer::singleShot(0, [&entries] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      for (QAction* action : menu->actions()) entries << action->text();
+      if (!menu->actions().isEmpty()) {
+        menu->setActiveAction(menu->actions().first());
+        QTest::keyClick(menu, Qt::Key_Return);
+      }
+    });
+    QWidget* status = Child<QWidget>(dlg.get(), "statusLabel");
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                 status->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(status, &rightClick);
+    QCOMPARE(entries, QStringList{QStringLiteral("关于 Veldra(&A)...")});
     QTRY_VERIFY(dlg->findChild<CAboutDlg*>() != nullptr);
     QVERIFY(dlg->isVisible());
   }
