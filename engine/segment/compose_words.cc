@@ -106,7 +106,9 @@ bool CSegment::ComposeWords(const std::vector<int>& path, int r) {
   };
   drafts_.clear();
   std::size_t i = 0;
-  while (at(0) != -1) {
+  // Each round writes one item (two after a dash split) and consumes at
+  // least one path word.
+  while (at(i) != -1) {
     if (at(i + 1) == -1 || at(i) >= at(i + 1)) break;
     int s = at(i);
     const int e = at(i + 1);
@@ -226,7 +228,6 @@ bool CSegment::ComposeWords(const std::vector<int>& path, int r) {
     }
     drafts_.push_back(std::move(item));
     ++i;
-    if (at(i) == -1) break;
   }
 
   // Copy into the fixed result: a segmentation longer than a result holds

@@ -1,8 +1,11 @@
 #include "engine/segment/segment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/text/gbk.h"
@@ -82,6 +85,76 @@ TEST(BigramGraphTest, EdgeWeightsAreExact) {
     EXPECT_EQ(cell.value, expected[i].weight) << i;  // to the last bit
     EXPECT_EQ(cell.tag, expected[i].tag);
     EXPECT_EQ(cell.textLength(), 0);
+  }
+}
+
+// The graph of random nets against a literal construction: for each word A
+// in net order, scan from A past the words that start before A ends; the
+// words that start where A ends are its successors.
+TEST(BigramGraphTest, AgreesWithALiteralConstructionOnRandomNets) {
+  ScratchDir dir;
+  CDictionary core;
+  CDictionary bigram;
+  const std::vector<std::string> pool = {"中", "国", "中国", "人", "民",
+                                         "人民", "未##串", "未##数"};
+  LoadWords({{"未##串", 2, 40}, {"未##数", 2, 900}}, dir.File("core.dct"),
+            &core);
+  std::vector<WordRecord> pairs;
+  for (std::size_t a = 0; a < pool.size(); a += 2) {
+    for (std::size_t b = 1; b < pool.size(); b += 3) {
+      pairs.push_back({pool[a] + "@" + pool[b], 3, static_cast<int>(a * 7 + b)});
+    }
+  }
+  LoadWords(pairs, dir.File("bigram.dct"), &bigram);
+
+  std::mt19937 random(99);
+  for (int round = 0; round < 300; ++round) {
+    CDynamicArray net(true);
+    const int atoms = 2 + static_cast<int>(random() % 11);
+    for (int r = 0; r < atoms; ++r) {
+      for (int c = r + 1; c <= atoms; ++c) {
+        if (c > r + 1 && random() % 3 != 0) continue;
+        const std::string& text = pool[random() % pool.size()];
+        const int tag = text.starts_with("未") ? kTagNumberClass
+                                               : static_cast<int>(random() % 3) * kTagN;
+        net.SetCell(r, c, static_cast<double>(random() % 50) / 4, tag,
+                    text.c_str());
+      }
+    }
+    const std::vector<Cell>& cells = net.cells();
+    std::vector<std::tuple<unsigned, unsigned, double, int>> expected;
+    for (std::size_t a = 0; a < cells.size(); ++a) {
+      const Cell& A = cells[a];
+      std::string text = A.text;
+      const double fa = A.tag >= 0 ? A.value : core.WordFrequency(text.data(), 2);
+      if (A.col > net.maxRow()) continue;
+      std::size_t j = a;
+      while (j < cells.size() && cells[j].row < A.col) ++j;
+      for (; j < cells.size() && cells[j].row == A.col; ++j) {
+        std::string key = A.text + "@" + cells[j].text;
+        const double fab = std::max(0, bigram.WordFrequency(key.data(), 3));
+        double w = EdgeWeight(fa, fab);
+        if (A.tag < 0) {
+          const double c2 = 1.0 / 2079997;
+          const double c1 = 1.0 - c2;
+          w = A.value - std::log(0.1 * (fa + 1) / 2159997 +
+                                 0.9 * (c1 * fab / (fa + 1) + c2));
+        }
+        expected.emplace_back(j, a, w, A.tag);  // column-first: (col, row)
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    CSegment segment;
+    CDynamicArray graph(false);
+    segment.BuildBigramGraph(bigram, core, net, &graph, 0.1);
+    ASSERT_EQ(graph.size(), expected.size()) << "round " << round;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const Cell& cell = graph.cells()[i];
+      EXPECT_EQ(cell.col, std::get<0>(expected[i]));
+      EXPECT_EQ(cell.row, std::get<1>(expected[i]));
+      EXPECT_EQ(cell.value, std::get<2>(expected[i]));
+      EXPECT_EQ(cell.tag, std::get<3>(expected[i]));
+    }
   }
 }
 
