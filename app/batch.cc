@@ -121,10 +121,8 @@ class CParallelRun {
     std::unique_lock<std::mutex> lock(mu_);
     cv_.wait(lock, [&] { return done_[i]; });
     DocumentResult r = std::move(results_[i]);
-    if (i == 0) {
-      for (std::string& w : startWarnings_) r.warnings.push_back(std::move(w));
-      startWarnings_.clear();
-    }
+    for (std::string& w : startWarnings_) r.warnings.push_back(std::move(w));
+    startWarnings_.clear();
     return r;
   }
 
@@ -224,10 +222,7 @@ bool ScanWorkDir(const std::string& chosenDir, ScanResult* scan,
       (slash == std::string::npos ? std::string() : dir.substr(0, slash)) +
       "/Split/";
   scan->workDir = dir == "/" ? dir : dir + "/";
-  std::string scanError;
-  if (!ScanClasses(scan, &scanError)) {
-    *error = "cannot read work directory " + dir + ": " +
-             scanError.substr(scanError.rfind(": ") + 2);
+  if (!ScanClasses(scan, error)) {
     *scan = ScanResult();
     return false;
   }

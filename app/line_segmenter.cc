@@ -51,9 +51,10 @@ long DecodeUtf8(std::string_view c) {
   return -1;
 }
 
-// Unicode white space that GBK cannot encode (U+3000 it can).
+// Unicode white space that GBK cannot encode (U+3000 it can), and the byte
+// order mark, which is no character of the text.
 bool IsUnicodeSpace(long cp) {
-  return cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+  return cp == 0xFEFF || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
          cp == 0x202F || cp == 0x205F;
 }

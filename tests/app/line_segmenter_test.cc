@@ -147,6 +147,9 @@ TEST_F(LineSegmenterTest, Utf8CharactersGbkCannotEncode) {
   EXPECT_EQ(words[6], "\xE2\x9C\x93");
   EXPECT_EQ(words.back(), "\xFF");
   EXPECT_EQ(Join(words), gbkPart + "\xF0\x9F\x98\x80okx\xE2\x9C\x93\xFF");
+  // A byte order mark is dropped like white space.
+  EXPECT_EQ(Words("\xEF\xBB\xBFok", TextEncoding::Utf8),
+            std::vector<std::string>{"ok"});
 }
 
 TEST_F(LineSegmenterTest, LongLinesAreCutAndLoseNothing) {
