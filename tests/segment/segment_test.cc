@@ -108,6 +108,7 @@ TEST(BigramGraphTest, AgreesWithALiteralConstructionOnRandomNets) {
   LoadWords(pairs, dir.File("bigram.dct"), &bigram);
 
   std::mt19937 random(99);
+  CSegment segment;
   for (int round = 0; round < 300; ++round) {
     CDynamicArray net(true);
     const int atoms = 2 + static_cast<int>(random() % 11);
@@ -144,7 +145,6 @@ TEST(BigramGraphTest, AgreesWithALiteralConstructionOnRandomNets) {
       }
     }
     std::sort(expected.begin(), expected.end());
-    CSegment segment;
     CDynamicArray graph(false);
     segment.BuildBigramGraph(bigram, core, net, &graph, 0.1);
     ASSERT_EQ(graph.size(), expected.size()) << "round " << round;
