@@ -1,8 +1,10 @@
 // Benchmarks of the segmentation core: RoughSegment (and the refining pass
 // after it) on generated sentences of 10, 100 and 1000 characters, against
 // a generated core dictionary of 30000 words and a bigram table of 60000
-// pairs. The figure to watch is time per character across the lengths:
-// typical sentences should cost close to linear time.
+// pairs, and (when the shipped data folder is there) against the shipped
+// dictionaries with sentences made of their words. The figure to watch is
+// time per character across the lengths: typical sentences should cost
+// close to linear time.
 #include <unistd.h>
 
 #include <filesystem>
@@ -97,6 +99,45 @@ Data& SharedData() {
   return *data;
 }
 
+// The shipped dictionaries and the Chinese words of the core dictionary.
+struct ShippedData {
+  CDictionary core;
+  CDictionary bigram;
+  std::vector<std::string> words;
+  std::mt19937 random{4321};
+  bool loaded = false;
+
+  ShippedData() {
+    const std::string dir = VELDRA_SOURCE_DATA_DIR;
+    std::string error;
+    loaded = core.Load(dir + "/coreDict.dct", &error) &&
+             bigram.Load(dir + "/BigramDict.dct", &error);
+    if (!loaded) return;
+    for (int b = 0; b < kBucketCount; ++b) {
+      if (b == kDelimiterBucket) continue;
+      for (const DictEntry& entry : core.Bucket(b)) {
+        std::string word = CDictionary::BucketPrefix(b) + entry.text;
+        if (word.find('#') == std::string::npos) words.push_back(word);
+      }
+    }
+    loaded = !words.empty();
+  }
+
+  std::string Sentence(int chars) {
+    std::string body;
+    while (static_cast<int>(body.size()) < 2 * chars) {
+      body += words[random() % words.size()];
+    }
+    body.resize(2 * chars);
+    return "始##始" + body + "末##末";
+  }
+};
+
+ShippedData& SharedShippedData() {
+  static ShippedData* data = new ShippedData();
+  return *data;
+}
+
 void BM_RoughSegment(benchmark::State& state) {
   Data& data = SharedData();
   const int chars = static_cast<int>(state.range(0));
@@ -133,6 +174,34 @@ void BM_RoughAndRefine(benchmark::State& state) {
   state.SetComplexityN(chars);
 }
 BENCHMARK(BM_RoughAndRefine)->Arg(10)->Arg(100)->Arg(1000)->Complexity();
+
+void BM_RoughSegmentShippedData(benchmark::State& state) {
+  ShippedData& data = SharedShippedData();
+  if (!data.loaded) {
+    state.SkipWithError("no shipped data folder");
+    return;
+  }
+  const int chars = static_cast<int>(state.range(0));
+  std::vector<std::string> sentences;
+  for (int i = 0; i < 16; ++i) sentences.push_back(data.Sentence(chars));
+  CSegment segment;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    segment.RoughSegment(sentences[i++ % sentences.size()].c_str(), data.core,
+                         data.bigram, 0.1);
+    benchmark::DoNotOptimize(segment.resultCount);
+  }
+  state.SetComplexityN(chars);
+  state.counters["ns_per_char"] = benchmark::Counter(
+      static_cast<double>(chars),
+      benchmark::Counter::kIsIterationInvariantRate |
+          benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RoughSegmentShippedData)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Complexity();
 
 }  // namespace
 }  // namespace veldra
