@@ -104,5 +104,36 @@ TEST_F(PipelineTest, ScoresAreOrderedFromTheBest) {
   EXPECT_EQ(Rendered(), "我/r 很/d 喜欢/v 读/v 书/n");
 }
 
+// The data shipped in data/ loads into the facade and segments a sentence:
+// the words cover the text, and the date and the number are merged whatever
+// the dictionaries hold.
+TEST(ShippedDataTest, LoadsAndSegments) {
+  const std::string data = std::string(VELDRA_SOURCE_DIR) + "/data";
+  if (!std::filesystem::exists(data + "/coreDict.dct")) {
+    GTEST_SKIP() << "no shipped data in " << data;
+  }
+  auto seg = std::make_unique<CWordSegment>();
+  std::string error;
+  ASSERT_TRUE(seg->LoadResourcesFromDir(data, &error)) << error;
+  seg->stageMask = 7;
+  const std::string text = "王小明一九九八年在北京买了三百五十本书";
+  ASSERT_TRUE(seg->SegmentSentence(text.c_str()));
+  ASSERT_GE(seg->resultCount(), 1);
+  const Result& best = seg->rankedResults[0];
+  EXPECT_STREQ(best[0].text, "始##始");
+  std::string joined;
+  bool date = false, number = false;
+  int k = 1;
+  for (; best[k + 1].text[0] != '\0'; ++k) {
+    joined += best[k].text;
+    date |= std::string(best[k].text) == "一九九八年" && best[k].tag == kTagT;
+    number |= std::string(best[k].text) == "三百五十" && best[k].tag == kTagM;
+  }
+  EXPECT_STREQ(best[k].text, "末##末");
+  EXPECT_EQ(joined, text);
+  EXPECT_TRUE(date);
+  EXPECT_TRUE(number);
+}
+
 }  // namespace
 }  // namespace veldra
