@@ -3,10 +3,13 @@
 // following time unit or year character turns it into a time word, a
 // leading dash after a numeral becomes a word of its own, and merged
 // numbers and times enter the candidate net as "未##数" and "未##时".
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/segment/segment.h"
 #include "engine/text/class_words.h"
