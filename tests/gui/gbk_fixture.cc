@@ -76,4 +76,6 @@ std::string GuiTestDocument(int i) {
   return kDocuments[i % 3];
 }
 
+std::string GuiTestWord() { return "中国"; }
+
 }  // namespace veldra

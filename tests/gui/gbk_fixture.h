@@ -15,6 +15,9 @@ bool WriteGuiTestData(const std::string& dataDir, std::string* error);
 // The GBK bytes of sample document `i` (0, 1, 2 ...; cycles).
 std::string GuiTestDocument(int i);
 
+// GBK "中国", a dictionary word of documents 0 and 1.
+std::string GuiTestWord();
+
 }  // namespace veldra
 
 #endif  // VELDRA_TESTS_GUI_GBK_FIXTURE_H_

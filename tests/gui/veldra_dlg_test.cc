@@ -449,8 +449,11 @@ class DlgTest : public QObject {
     QStringList sports = ReadLines(split + QStringLiteral("体育.txt"));
     QCOMPARE(sports.size(), 3);
     QCOMPARE(sports[0], QStringLiteral("2"));
-    QVERIFY(!sports[1].isEmpty());
-    QVERIFY2(sports[1].contains(QLatin1Char('/')), qPrintable(sports[1]));
+    // Segmented and tagged: the word, a slash and its tag.
+    const QString word =
+        QString::fromLatin1(GuiTestWord()) + QLatin1Char('/');
+    QVERIFY(sports[1].contains(word));
+    QVERIFY(sports[2].contains(word));
     QVERIFY(QFileInfo::exists(split + QStringLiteral("体育/001_cla.txt")));
     QVERIFY(QFileInfo::exists(split + QStringLiteral("体育/002_cla.txt")));
     QStringList finance = ReadLines(split + QStringLiteral("财经.txt"));
