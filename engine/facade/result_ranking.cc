@@ -30,21 +30,24 @@ int TextLength(const WordItem& item) {
 }
 
 // Dictionary lookups trim their buffer in place, so they get a copy.
+// The first `len` bytes of `word` (fewer when it is shorter), terminated.
+void CopyPrefix(const char* word, int len, char (&buffer)[kMaxWordBytes]) {
+  len = static_cast<int>(strnlen(word, std::min(len, kMaxWordBytes - 1)));
+  std::memcpy(buffer, word, len);
+  buffer[len] = '\0';
+}
+
 bool ContainsWord(const CDictionary& dictionary, const char* word, int len,
                   int tag) {
   char buffer[kMaxWordBytes];
-  len = std::min(len, kMaxWordBytes - 1);
-  std::memcpy(buffer, word, len);
-  buffer[len] = '\0';
+  CopyPrefix(word, len, buffer);
   return dictionary.ContainsWord(buffer, tag);
 }
 
 int WordFrequency(const CDictionary& dictionary, const char* word, int len,
                   int tag) {
   char buffer[kMaxWordBytes];
-  len = std::min(len, kMaxWordBytes - 1);
-  std::memcpy(buffer, word, len);
-  buffer[len] = '\0';
+  CopyPrefix(word, len, buffer);
   return dictionary.WordFrequency(buffer, tag);
 }
 

@@ -165,6 +165,7 @@ TEST_F(RankingTest, SplitPersonNameParts) {
       {"张华", true, {"张", "", "华"}},
       {"欧阳明日", true, {"欧阳", "", "明日"}},
       {"张王小明", true, {"张", "王", "小明"}},
+      {"张王明", true, {"张", "", "王明"}},  // second surnames from 8 bytes on
       {"明日", true, {"", "", "明日"}},  // no surname, two characters
       {"张", false, {}},
       {"张三丰明月", false, {}},       // more than 8 bytes
@@ -282,6 +283,17 @@ TEST_F(RankingTest, RankingOrdersByScoreWithTheExchangeSort) {
     EXPECT_EQ(scores[k], expectedScores[k]) << k;
   }
   EXPECT_STREQ(ranked[4][0].text, "旧");  // beyond resultCount: untouched
+
+  // 1, 2, 2: the first 2 is swapped to the front and stays there.
+  const double weights2[] = {1, 2, 2};
+  for (int r = 0; r < 3; ++r) {
+    results[r] = *Words(std::string(texts[r]) + "/n/" +
+                        std::to_string(weights2[r]));
+  }
+  ASSERT_TRUE(RankResults(results, 3, model_, &ranked, scores));
+  EXPECT_EQ(Show(ranked[0]), "乙/n");
+  EXPECT_EQ(Show(ranked[1]), "丙/n");
+  EXPECT_EQ(Show(ranked[2]), "甲/n");
 
   std::strcpy(ranked[0][0].text, "旧");
   ASSERT_TRUE(RankResults(results, 0, model_, &ranked, scores));
