@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include "app/gui/about_dlg.h"
@@ -262,8 +263,20 @@ void CVeldraDlg::OnBnClickedRun() {
     m_warningCount = 0;
   }
   SetRunning(true);
-  ShowProgress();
+  try {
+    StartWorker(std::move(runner), std::move(scan), std::move(options));
+  } catch (const std::system_error& e) {
+    // No thread to run on: nothing was started.
+    SetRunning(false);
+    ShowMessage(QStringLiteral("分词失败！\n") + QString::fromUtf8(e.what()),
+                true);
+    return;
+  }
+  ShowProgress();  // 0 of the total until the first document is done
+}
 
+void CVeldraDlg::StartWorker(BatchRunner runner, ScanResult scan,
+                             BatchOptions options) {
   m_worker = std::thread([this, runner = std::move(runner),
                           scan = std::move(scan),
                           options = std::move(options)] {

@@ -97,6 +97,9 @@ class CVeldraDlg : public QDialog {
   void ScanClasses(const std::string& chosenDir);
   void ShowMessage(const QString& text, bool failure);
   void SetRunning(bool running);
+  // Starts the run on m_worker; throws std::system_error when no thread
+  // can be made.
+  void StartWorker(BatchRunner runner, ScanResult scan, BatchOptions options);
   void PostProgress(const BatchProgress& progress);  // worker thread
   void ShowProgress();
   // `threw`: the batch ended by an exception, described by `error`.

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "app/gui/about_dlg.h"
@@ -410,6 +411,22 @@ class DlgTest : public QObject {
     QCOMPARE(messages_,
              QStringList{QStringLiteral(
                  "Data目录加载失败！\n/x/data/coreDict.dct: cannot be opened")});
+  }
+
+  void aRunEndedByAnExceptionIsReportedAndEnablesTheControls() {
+    auto dlg = MakeDialog(workDir_);
+    dlg->SetBatchRunner([](const ScanResult&, const BatchOptions&,
+                           const CVeldraDlg::ProgressCallback&,
+                           std::string*) -> BatchOutcome {
+      throw std::runtime_error("out of memory");
+    });
+    QSignalSpy finished(dlg.get(), &CVeldraDlg::RunFinished);
+    dlg->OnBnClickedOpen();
+    dlg->OnBnClickedRun();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(messages_,
+             QStringList{QStringLiteral("分词失败！\nout of memory")});
+    QVERIFY(Child<QPushButton>(dlg.get(), "runButton")->isEnabled());
   }
 
   void dataFolderIsFoundBelowTheStartDirectoryFirst() {
