@@ -144,7 +144,8 @@ void ScoreLine(const std::vector<CorpusToken>& gold,
     ++scores->goldWords;
     bool ok = hit(k);
     if (ok) ++scores->correct;
-    if (vocabulary && ClassifyText(gold[k].word) == WordClass::kPlain) {
+    if (vocabulary && gold[k].tag != kTagW &&
+        ClassifyText(gold[k].word) == WordClass::kPlain) {
       char buffer[kMaxWordBytes];
       std::snprintf(buffer, sizeof buffer, "%s", gold[k].word.c_str());
       if (gold[k].word.size() >= sizeof buffer || !vocabulary->ContainsWord(buffer, -1)) {

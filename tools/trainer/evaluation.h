@@ -41,7 +41,7 @@ struct Scores {
 // characters the output left out (white space, or characters a filter
 // dropped) are left out of the gold words too. `vocabulary` (may be null)
 // decides which gold words are out of vocabulary: those it lacks that are
-// no numbers, times or letter strings.
+// no punctuation, numbers, times or letter strings.
 void ScoreLine(const std::vector<CorpusToken>& gold,
                const std::vector<std::string>& output,
                const CDictionary* vocabulary, Scores* scores);

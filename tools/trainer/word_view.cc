@@ -138,11 +138,20 @@ std::vector<ViewWord> BuildView(const std::vector<CorpusToken>& tokens) {
     v.firstToken = i;
     if (t.tag == kTagNr) {
       v.wordClass = WordClass::kPerson;
-      // Surname and given name: a short all-Chinese nr token followed by
-      // another nr token of at most three characters.
-      if (i + 1 < n && tokens[i + 1].tag == kTagNr && t.word.size() <= 4 &&
-          tokens[i + 1].word.size() <= 6 && IsAllHanziText(t.word) &&
-          IsAllHanziText(tokens[i + 1].word)) {
+      auto isNr = [&](int k) {
+        return k < n && tokens[k].tag == kTagNr && IsAllHanziText(tokens[k].word);
+      };
+      if (isNr(i) && isNr(i + 1) && isNr(i + 2) && !isNr(i + 3) &&
+          t.word.size() == 2 && tokens[i + 1].word.size() == 2 &&
+          tokens[i + 2].word.size() <= 4) {
+        // Two one-character surnames and a given name: "陈  方  安生".
+        v.text += tokens[i + 1].word + tokens[i + 2].word;
+        v.tokenCount = 3;
+        i += 2;
+      } else if (isNr(i) && isNr(i + 1) && t.word.size() <= 4 &&
+                 tokens[i + 1].word.size() <= 6) {
+        // Surname and given name: a short nr token followed by another of
+        // at most three characters.
         v.text += tokens[i + 1].word;
         v.tokenCount = 2;
         ++i;

@@ -47,8 +47,8 @@ struct ViewWord {
 };
 
 // Groups the tokens of a sentence into view words: a Chinese person name
-// written as surname and given name ("江/nr  泽民/nr") becomes one kPerson
-// word; every other nr token is a kPerson word of its own, every ns token a
+// written as surname and given name ("江/nr  泽民/nr", or with two surnames
+// "陈/nr  方/nr  安生/nr") becomes one kPerson word; every other nr token is a kPerson word of its own, every ns token a
 // kPlace word; numbers, times and letter strings get their class.
 std::vector<ViewWord> BuildView(const std::vector<CorpusToken>& tokens);
 

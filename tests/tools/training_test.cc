@@ -1,0 +1,186 @@
+// Training on a small corpus written here: the files it writes hold what the
+// engine's lookups expect.
+#include "tools/trainer/trainer.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/lexicon/context_stat.h"
+#include "engine/lexicon/dictionary.h"
+#include "engine/text/tag_handle.h"
+#include "gtest/gtest.h"
+#include "tests/tools/temp_dir.h"
+
+namespace veldra {
+namespace {
+
+const char kCorpus[] =
+    "19980101-01-001-001/m  新华社/nt  记者/n  王/nr  小明/nr  报道/v  ：/w  "
+    "北京市/ns  今天/t  举行/v  １２月/t  会议/n  。/w\r\n"
+    "19980101-01-001-002/m  [中国/ns  科学院/n]nt  的/u  李/nr  华/nr  说/v  "
+    "，/w  会议/n  很/d  好/a  。/w  \r\r\n"
+    "\r\n"
+    "19980101-01-002-001/m  记者/n  张/nr  大山/nr  和/c  克林顿/nr  在/p  "
+    "北京/ns  会见/v  ２/m  人/n  。/w\r\n"
+    "\r\n"
+    "19980102-01-001-001/m  他们/r  在/p  上海/ns  ，/w  北京/ns  市/n  "
+    "工作/v  ！/w\r\n";
+
+std::vector<CorpusParagraph> Corpus() {
+  std::vector<CorpusParagraph> out;
+  std::string error;
+  EXPECT_TRUE(ParseCorpusText(kCorpus, "test", &out, &error)) << error;
+  return out;
+}
+
+const char* const kFiles[] = {"coreDict.dct", "BigramDict.dct", "lexical.ctx",
+                              "nr.dct",       "nr.ctx",         "ns.dct",
+                              "ns.ctx",       "tr.dct",         "tr.ctx",
+                              "stopwords.txt"};
+
+class TrainingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    corpus_ = Corpus();
+    options_.outDir = dir_.Sub("data");
+    std::string error;
+    ASSERT_TRUE(Train(corpus_, options_, nullptr, &error)) << error;
+  }
+  std::unique_ptr<CDictionary> Load(const std::string& name) {
+    auto d = std::make_unique<CDictionary>();
+    std::string error;
+    EXPECT_TRUE(d->Load(options_.outDir + "/" + name, &error)) << error;
+    return d;
+  }
+  static int Freq(const std::unique_ptr<CDictionary>& d, const char* word, int tag) {
+    char buffer[100];
+    std::snprintf(buffer, sizeof buffer, "%s", word);
+    return d->WordFrequency(buffer, tag);
+  }
+
+  TempDir dir_;
+  std::vector<CorpusParagraph> corpus_;
+  TrainOptions options_;
+};
+
+TEST_F(TrainingTest, CoreDictionaryHoldsWordsClassWordsAndMarkers) {
+  auto core = Load("coreDict.dct");
+  EXPECT_EQ(Freq(core, "记者", kTagN), 2);
+  EXPECT_EQ(Freq(core, "北京", kTagNs), 2);
+  EXPECT_EQ(Freq(core, "科学院", kTagN), 1);  // inside the bracket
+  EXPECT_EQ(Freq(core, "王", kTagNr), 1);
+  EXPECT_EQ(Freq(core, "１２月", -1), 0);     // no bucket
+  EXPECT_EQ(Freq(core, "未##数", 2), 1);
+  EXPECT_EQ(Freq(core, "未##时", 2), 1);      // １２月; 今天 is a plain word
+  EXPECT_EQ(Freq(core, "未##人", 2), 4);      // 王小明, 李华, 张大山, 克林顿
+  EXPECT_EQ(Freq(core, "未##地", 2), 5);
+  EXPECT_EQ(Freq(core, "始##始", 1), 4);      // one sentence per paragraph here
+  EXPECT_EQ(Freq(core, "末##末", 4), 4);
+}
+
+TEST_F(TrainingTest, BigramKeysFollowTheEnginesView) {
+  auto bigram = Load("BigramDict.dct");
+  EXPECT_EQ(Freq(bigram, "始##始@新华社", 3), 1);
+  EXPECT_EQ(Freq(bigram, "记者@未##人", 3), 2);  // names as class words
+  EXPECT_EQ(Freq(bigram, "记者@王", 3), 1);      // and as their words
+  EXPECT_EQ(Freq(bigram, "王@小明", 3), 1);
+  EXPECT_EQ(Freq(bigram, "举行@未##时", 3), 1);
+  EXPECT_EQ(Freq(bigram, "未##时@会议", 3), 1);
+  EXPECT_EQ(Freq(bigram, "。@末##末", 3), 3);
+  EXPECT_EQ(Freq(bigram, "！@末##末", 3), 1);
+  EXPECT_EQ(Freq(bigram, "会议@好", 3), 0);      // not adjacent
+}
+
+TEST_F(TrainingTest, PosStatisticsCoverMarkersAndClassTags) {
+  CContextStat stat;
+  std::string error;
+  ASSERT_TRUE(stat.LoadFile(options_.outDir + "/lexical.ctx", &error)) << error;
+  ASSERT_EQ(stat.records().size(), 1u);
+  for (int tag : {1, 4, kTagNr, kTagNs, kTagM, kTagT, kTagW, kTagN}) {
+    EXPECT_GT(stat.TagFrequency(tag), 0) << tag;
+  }
+  EXPECT_EQ(stat.TagFrequency(1), 4);
+  EXPECT_EQ(stat.TagFrequency(kTagNr), 4);  // one per name, not per word
+  EXPECT_GT(stat.TransitionScore(1, kTagNt), 0.000001);
+  EXPECT_GT(stat.TransitionScore(kTagW, 4), 0.000001);
+  EXPECT_DOUBLE_EQ(stat.TransitionScore(4, kTagN), 0.000001);
+}
+
+TEST_F(TrainingTest, RoleFilesNeverListTheMarkersButCountThem) {
+  for (const char* name : {"nr", "ns", "tr"}) {
+    auto roles = Load(std::string(name) + ".dct");
+    EXPECT_EQ(Freq(roles, "始##始", -1), 0) << name;
+    EXPECT_EQ(Freq(roles, "末##末", -1), 0) << name;
+    CContextStat stat;
+    std::string error;
+    ASSERT_TRUE(stat.LoadFile(options_.outDir + "/" + name + ".ctx", &error));
+    EXPECT_EQ(stat.TagFrequency(100), 4) << name;
+    EXPECT_EQ(stat.TagFrequency(101), 4) << name;
+  }
+  auto nr = Load("nr.dct");
+  EXPECT_GT(Freq(nr, "王", 1), 0);  // a surname
+}
+
+TEST_F(TrainingTest, IsDeterministic) {
+  TrainOptions again = options_;
+  again.outDir = dir_.Sub("again");
+  std::string error;
+  ASSERT_TRUE(Train(corpus_, again, nullptr, &error)) << error;
+  for (const char* f : kFiles) {
+    std::string a = ReadBytes(options_.outDir + "/" + f);
+    EXPECT_FALSE(a.empty() && std::string(f) != "stopwords.txt") << f;
+    EXPECT_TRUE(a == ReadBytes(again.outDir + "/" + f)) << f;
+  }
+}
+
+TEST(HoldoutTest, KeepsArticlesOrDaysOut) {
+  std::vector<CorpusParagraph> corpus = Corpus();
+  std::vector<const CorpusParagraph*> training, heldOut;
+  HoldoutSpec spec;
+  std::string error;
+  ASSERT_TRUE(ParseHoldout("every:2", &spec, &error)) << error;
+  PartitionCorpus(corpus, spec, &training, &heldOut);
+  ASSERT_EQ(heldOut.size(), 1u);  // the second article
+  EXPECT_EQ(heldOut[0]->id, "19980101-01-002-001");
+  EXPECT_EQ(training.size(), 3u);
+
+  ASSERT_TRUE(ParseHoldout("days:2-31", &spec, &error));
+  PartitionCorpus(corpus, spec, &training, &heldOut);
+  ASSERT_EQ(heldOut.size(), 1u);
+  EXPECT_EQ(heldOut[0]->Day(), "19980102");
+  EXPECT_EQ(HoldoutName(spec), "days:2-31");
+
+  for (const char* bad : {"every:1", "every:x", "days:5-3", "days:0", "tenth"}) {
+    EXPECT_FALSE(ParseHoldout(bad, &spec, &error)) << bad;
+  }
+
+  TempDir dir;
+  TrainOptions options;
+  options.outDir = dir.Sub("data");
+  ASSERT_TRUE(ParseHoldout("every:2", &options.holdout, &error));
+  ASSERT_TRUE(Train(corpus, options, nullptr, &error)) << error;
+  EXPECT_EQ(ReadBytes(options.outDir + "/heldout.raw.txt"),
+            "记者张大山和克林顿在北京会见２人。\n");
+  EXPECT_EQ(ReadBytes(options.outDir + "/heldout.gold.txt"),
+            "记者/n  张/nr  大山/nr  和/c  克林顿/nr  在/p  北京/ns  会见/v  "
+            "２/m  人/n  。/w\n");
+  CDictionary core;
+  ASSERT_TRUE(core.Load(options.outDir + "/coreDict.dct", &error));
+  char word[100] = "克林顿";
+  EXPECT_FALSE(core.ContainsWord(word, -1));  // held out
+}
+
+TEST(TrainFailureTest, NamesTheFileItCannotWrite) {
+  std::vector<CorpusParagraph> corpus = Corpus();
+  TrainOptions options;
+  options.outDir = "/nonexistent-veldra-dir";
+  std::string error;
+  EXPECT_FALSE(Train(corpus, options, nullptr, &error));
+  EXPECT_NE(error.find("/nonexistent-veldra-dir/coreDict.dct"), std::string::npos)
+      << error;
+}
+
+}  // namespace
+}  // namespace veldra
