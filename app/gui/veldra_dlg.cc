@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -29,6 +30,12 @@ namespace veldra {
 namespace {
 
 constexpr size_t kWarningsShown = 10;
+
+// A count as a progress bar value (the bar takes an int).
+int BarValue(unsigned count) {
+  return static_cast<int>(
+      std::min<unsigned>(count, std::numeric_limits<int>::max()));
+}
 
 bool IsEnterOrEscape(const QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
@@ -222,8 +229,7 @@ void CVeldraDlg::ScanClasses(const std::string& chosenDir) {
     m_strOutputDir.clear();
     m_strStatus = error;
   }
-  m_progressBar->setRange(0, static_cast<int>(std::min<unsigned>(
-                                 m_nDocTotal, INT32_MAX)));
+  m_progressBar->setRange(0, BarValue(m_nDocTotal));
   m_progressBar->setValue(0);
   DoDataExchange(false);
 }
@@ -328,8 +334,8 @@ void CVeldraDlg::ShowProgress() {
   if (!IsRunning()) return;
   const unsigned total = m_progressTotal;
   const unsigned done = std::min(m_progressDone.load(), total);
-  m_progressBar->setRange(0, static_cast<int>(std::min<unsigned>(total, INT32_MAX)));
-  m_progressBar->setValue(static_cast<int>(std::min<unsigned>(done, INT32_MAX)));
+  m_progressBar->setRange(0, BarValue(total));
+  m_progressBar->setValue(BarValue(done));
   m_statusLabel->setText(QStringLiteral("正在分词：已完成 %1/%2 篇文本")
                              .arg(done)
                              .arg(total));
