@@ -41,7 +41,8 @@ constexpr char kUsage[] =
     "                      when it holds the data files, else the data built\n"
     "                      with the program)\n"
     "  --encoding ENC      gbk (default) or utf-8, for input and output\n"
-    "  --verbose           say which data folder is used\n";
+    "  --verbose           say which data folder is used, and how many\n"
+    "                      sentences the segmenter did not give back whole\n";
 
 enum class TagStyle { None, Rendered, Internal };
 
@@ -208,6 +209,12 @@ int RunSegmentCommand(int argc, char** argv) {
     std::fprintf(stderr, "veldra segment: cannot write the output: %s\n",
                  std::strerror(errno));
     status = 1;
+  }
+  if (verbose && lines.mismatches() > 0) {
+    std::fprintf(stderr,
+                 "veldra segment: %zu sentence%s did not come back whole from "
+                 "the segmenter and were segmented again in halves\n",
+                 lines.mismatches(), lines.mismatches() == 1 ? "" : "s");
   }
   segmenter->ReleaseResources();
   return status;
