@@ -37,15 +37,20 @@ const char kUsage[] =
     "                        days:A-B; the held-out part is written to\n"
     "                        heldout.raw.txt and heldout.gold.txt\n"
     "  --heldout-dir DIR     where those go (default: the output folder)\n"
-    "  --split MODE          sentence ends: line, stops (default), punctuation\n"
+    "  --split MODE          sentence ends: line, stops, punctuation (default)\n"
     "  --person-bigrams M    names in bigrams: class, tokens, both (default)\n"
     "  --place-bigrams M     the same for place names (default both)\n"
     "  --no-markers          leave 始##始 and 末##末 out of coreDict.dct\n"
+    "  --min-bigram-count N  least count of a stored bigram (default 3)\n"
+    "  --unknown-as-places N experiment: teach the place model plain words\n"
+    "                        seen at most N times as unknown words\n"
+    "  --no-punctuation-words  leave punctuation out of coreDict.dct\n"
     "  --no-person-words     leave person-name words out of coreDict.dct\n"
     "  --roles-with-name-words  align role training with the full core\n"
     "                        dictionary (default: without nr and ns words)\n"
-    "  --role-view V         role transitions: tagger (default) or sequence\n"
-    "  --scale N             multiply every count by N (default 1)\n"
+    "  --role-view V         role transitions: sequence (default) or tagger\n"
+    "  --scale X             multiply every count by X (default 1)\n"
+    "  --bigram-scale X      multiply the bigram counts by X as well\n"
     "  --quiet               print nothing but errors\n";
 
 struct Args {
@@ -134,11 +139,22 @@ int RunTrainCommand(int argc, char** argv) {
       options.lexicon.markersInCore = false;
     } else if (a == "--roles-with-name-words") {
       options.rolesWithoutNameWords = false;
-    } else if (a == "--scale") {
-      if (!value(&v) || std::atoi(v.c_str()) < 1 || std::atoi(v.c_str()) > 100) {
-        return Fail("--scale takes a whole number from 1 to 100");
-      }
-      options.frequencyScale = std::atoi(v.c_str());
+    } else if (a == "--scale" || a == "--bigram-scale") {
+      double s = value(&v) ? std::atof(v.c_str()) : 0;
+      if (!(s >= 0.01 && s <= 100)) return Fail(a + " takes a number from 0.01 to 100");
+      (a == "--scale" ? options.frequencyScale : options.bigramScale) = s;
+    } else if (a == "--unknown-as-places") {
+      if (!value(&v) || std::atoi(v.c_str()) < 0) return Fail("--unknown-as-places takes a count");
+      options.unknownAsPlaces = std::atoi(v.c_str());
+    } else if (a == "--no-punctuation-words") {
+      options.lexicon.punctuationInCore = false;
+    } else if (a == "--min-bigram-count") {
+      if (!value(&v) || std::atoi(v.c_str()) < 1) return Fail("--min-bigram-count takes a count");
+      options.lexicon.minBigramCount = std::atoi(v.c_str());
+    } else if (a == "--role-dict-scale") {
+      double s = value(&v) ? std::atof(v.c_str()) : 0;
+      if (!(s >= 0.01 && s <= 100)) return Fail(a + " takes a number from 0.01 to 100");
+      options.roles.dictionaryScale = s;
     } else if (a == "--no-person-words") {
       options.lexicon.personWordsInCore = false;
     } else if (a == "--role-view") {

@@ -68,6 +68,7 @@ class RoleCountsTest : public testing::Test {
 };
 
 TEST_F(RoleCountsTest, BrokenPersonNameAndItsContext) {
+  options_.taggerView = true;
   RoleCounts counts(options_, core_);
   auto rough = Rough({"记者", "王", "小", "明", "说"});
   ASSERT_TRUE(counts.AddSentence(
@@ -109,6 +110,14 @@ TEST_F(RoleCountsTest, BrokenPersonNameAndItsContext) {
   EXPECT_EQ(record.transitions[index(role::kAfter) * n + index(101)], 1);
   // The tagger closes a segment after the begin marker and carries 101.
   EXPECT_EQ(record.transitions[index(101) * n + index(role::kBefore)], 1);
+
+  options_.taggerView = false;
+  RoleCounts plain(options_, core_);
+  ASSERT_TRUE(plain.AddSentence(
+      Tokens({{"记者", kTagN}, {"王", kTagNr}, {"小明", kTagNr}, {"说", kTagV}}),
+      rough.data()));
+  plain.Statistics(person, &table, &record);
+  EXPECT_EQ(record.transitions[index(101) * n + index(role::kBefore)], 0);
 }
 
 TEST_F(RoleCountsTest, StraddlingWordIsSplitAtTheNameEdge) {

@@ -49,6 +49,7 @@ TEST(SentencesTest, LongParagraphsAreCutToFitTheSegmenter) {
   int total = 0;
   for (const Sentence& s : sentences) {
     EXPECT_LE(s.Text().size(), 2587u);
+    EXPECT_LE(s.Text().size() / 2, 640u);  // characters
     EXPECT_EQ(s.token(s.count - 1).word, "，");  // cut after punctuation
     total += s.count;
   }

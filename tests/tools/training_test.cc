@@ -45,6 +45,10 @@ class TrainingTest : public testing::Test {
   void SetUp() override {
     corpus_ = Corpus();
     options_.outDir = dir_.Sub("data");
+    // Sentences end after 。！？ here and every pair counts, so the numbers
+    // below can be read off the corpus above.
+    options_.split = SentenceSplit::kStops;
+    options_.lexicon.minBigramCount = 1;
     std::string error;
     ASSERT_TRUE(Train(corpus_, options_, nullptr, &error)) << error;
   }
@@ -91,6 +95,26 @@ TEST_F(TrainingTest, BigramKeysFollowTheEnginesView) {
   EXPECT_EQ(Freq(bigram, "。@末##末", 3), 3);
   EXPECT_EQ(Freq(bigram, "！@末##末", 3), 1);
   EXPECT_EQ(Freq(bigram, "会议@好", 3), 0);      // not adjacent
+}
+
+TEST(TrainingDefaultsTest, ChunksBetweenPunctuationAndFrequentPairsOnly) {
+  TempDir dir;
+  TrainOptions options;  // the defaults: split at punctuation, pairs seen 3 times
+  options.outDir = dir.Sub("data");
+  std::vector<CorpusParagraph> corpus = Corpus();
+  std::string error;
+  ASSERT_TRUE(Train(corpus, options, nullptr, &error)) << error;
+  CDictionary core, bigram;
+  ASSERT_TRUE(core.Load(options.outDir + "/coreDict.dct", &error));
+  ASSERT_TRUE(bigram.Load(options.outDir + "/BigramDict.dct", &error));
+  char begin[100] = "始##始";
+  EXPECT_EQ(core.WordFrequency(begin, 1), 7);  // seven runs between punctuation
+  char comma[100] = "，";
+  EXPECT_EQ(core.WordFrequency(comma, kTagW), 2);  // punctuation is still a word
+  char kept[100] = "始##始@未##地";  // 北京市, 中国 and 北京 start a run
+  EXPECT_EQ(bigram.WordFrequency(kept, 3), 3);
+  char dropped[100] = "记者@未##人";  // seen twice
+  EXPECT_EQ(bigram.WordFrequency(dropped, 3), 0);
 }
 
 TEST_F(TrainingTest, PosStatisticsCoverMarkersAndClassTags) {

@@ -61,6 +61,12 @@ void LexiconCounts::CountBigram(const std::string& a, const std::string& b) {
   ++bigrams_[key];
 }
 
+void LexiconCounts::AddPunctuation(const CorpusToken& token) {
+  if (options_.punctuationInCore && IsStorable(token.word)) {
+    ++words_[token.word][token.tag];
+  }
+}
+
 void LexiconCounts::AddSentence(const Sentence& sentence) {
   if (sentence.count == 0) return;
   std::vector<CorpusToken> tokens = sentence.Tokens();
@@ -85,6 +91,9 @@ void LexiconCounts::AddSentence(const Sentence& sentence) {
           break;
         case WordClass::kPerson:
           store = options_.personWordsInCore;
+          break;
+        case WordClass::kPlain:
+          store = t.tag != kTagW || options_.punctuationInCore;
           break;
         default:
           break;

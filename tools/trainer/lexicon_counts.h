@@ -32,8 +32,11 @@ struct LexiconOptions {
   bool markersInCore = true;
   // Person-name words (tag nr) in the core dictionary.
   bool personWordsInCore = true;
+  // Punctuation words in the core dictionary (otherwise punctuation atoms
+  // keep their fixed weight in the word net).
+  bool punctuationInCore = true;
   // Least count of a bigram to be stored.
-  int minBigramCount = 1;
+  int minBigramCount = 3;
 };
 
 class LexiconCounts {
@@ -41,6 +44,8 @@ class LexiconCounts {
   explicit LexiconCounts(const LexiconOptions& options);
 
   void AddSentence(const Sentence& sentence);
+  // Counts a punctuation word that the sentences left out.
+  void AddPunctuation(const CorpusToken& token);
 
   // The core dictionary: every storable word with each tag and its count,
   // the class words with tag 2 and, when chosen, the markers.

@@ -1,6 +1,7 @@
 #include "tools/trainer/role_counts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -283,10 +284,16 @@ int DefaultCandidateCount(RoleModelKind kind, const std::string& w) {
 
 }  // namespace
 
-void ScaleRecord(int scale, ContextRecord* record) {
-  record->totalFrequency *= scale;
-  for (int& f : record->tagFrequencies) f *= scale;
-  for (int& t : record->transitions) t *= scale;
+int ScaleCount(int count, double scale) {
+  if (count <= 0 || scale == 1.0) return count;
+  long long scaled = std::llround(count * scale);
+  return scaled < 1 ? 1 : static_cast<int>(scaled);
+}
+
+void ScaleRecord(double scale, ContextRecord* record) {
+  record->totalFrequency = ScaleCount(record->totalFrequency, scale);
+  for (int& f : record->tagFrequencies) f = ScaleCount(f, scale);
+  for (int& t : record->transitions) t = ScaleCount(t, scale);
 }
 
 RoleCounts::RoleCounts(const RoleOptions& options, const CDictionary& core)
@@ -348,7 +355,8 @@ bool RoleCounts::AddSentence(const std::vector<CorpusToken>& tokens,
       } else if (IsTransliterated(v.text)) {
         translits.push_back({start, end, {}});
       }
-    } else if (v.wordClass == WordClass::kPlace) {
+    } else if (v.wordClass == WordClass::kPlace ||
+               (options_.unknownWords && options_.unknownWords->count(v.text))) {
       places.push_back({start, end, {}});
     }
   }
@@ -482,7 +490,9 @@ bool RoleCounts::Write(const std::string& dir, std::string* error) const {
     auto kind = static_cast<RoleModelKind>(k);
     std::string prefix = dir + "/" + names[k];
     std::vector<WordRecord> records = DictionaryRecords(kind);
-    for (WordRecord& r : records) r.frequency *= options_.scale;
+    for (WordRecord& r : records) {
+      r.frequency = ScaleCount(r.frequency, options_.scale * options_.dictionaryScale);
+    }
     if (!WriteDictionary(records, prefix + ".dct", error)) return false;
     std::vector<int> table;
     ContextRecord record;

@@ -7,6 +7,7 @@
 #define VELDRA_TOOLS_TRAINER_ROLE_COUNTS_H_
 
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,8 +40,10 @@ constexpr int kStart = 100;
 constexpr int kClose = 101;
 }  // namespace role
 
-// Multiplies every count of a statistics record.
-void ScaleRecord(int scale, ContextRecord* record);
+// A count multiplied by `scale`, rounded; a count above 0 stays above 0.
+int ScaleCount(int count, double scale);
+// Scales every count of a statistics record.
+void ScaleRecord(double scale, ContextRecord* record);
 
 enum class RoleModelKind { kPerson, kPlace, kTranslit };
 
@@ -48,15 +51,20 @@ struct RoleOptions {
   // Count, besides 100 -> first role, the transition 101 -> role after every
   // word with a single candidate, as the tagger carries its closing tag into
   // the next segment.
-  bool taggerView = true;
+  bool taggerView = false;
   // A straddling word is listed with role 44 when it straddled at least this
   // often and in at least this share of its rough occurrences.
   int minSplitCount = 2;
   double minSplitShare = 0.3;
   // A place suffix word (role 4) needs this many joins in the corpus.
   int minSuffixCount = 3;
-  // Every count written is multiplied by this.
-  int scale = 1;
+  // Words that the place model also learns as unknown words (experiment):
+  // rare plain words, left out of the rough segmentation like names.
+  const std::set<std::string>* unknownWords = nullptr;
+  // Every count written is multiplied by this; the role dictionaries'
+  // counts also by dictionaryScale.
+  double scale = 1;
+  double dictionaryScale = 1;
 };
 
 // The role data of one recognizer.

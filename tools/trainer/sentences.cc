@@ -29,10 +29,11 @@ bool IsCloser(const CorpusToken& t) {
          IsOneOf(t.word, kClosers, sizeof(kClosers) / sizeof(*kClosers));
 }
 
-// Room for a sentence between its markers.
+// Room for a sentence between its markers: its text, and its atoms, since
+// a result holds at most kMaxResultWords words (the markers included) and a
+// rough result may give every atom a word of its own.
 constexpr int kMaxSentenceBytes = kMaxChunkBytes;
-constexpr int kMaxSentenceAtoms = 1990;
-constexpr int kMaxSentenceWords = 600;
+constexpr int kMaxSentenceAtoms = kMaxResultWords - 9;
 
 // An upper bound of the atoms of a word: one per character.
 int AtomBound(const std::string& w) {
@@ -48,19 +49,17 @@ int AtomBound(const std::string& w) {
 void EmitWithinLimits(const CorpusParagraph& p, int first, int end,
                       std::vector<Sentence>* out) {
   while (first < end) {
-    int bytes = 0, atoms = 0, words = 0;
+    int bytes = 0, atoms = 0;
     int stop = first;
     int lastPunct = -1;
     while (stop < end) {
       const std::string& w = p.tokens[stop].word;
       if (bytes + static_cast<int>(w.size()) > kMaxSentenceBytes ||
-          atoms + AtomBound(w) > kMaxSentenceAtoms ||
-          words + 1 > kMaxSentenceWords) {
+          atoms + AtomBound(w) > kMaxSentenceAtoms) {
         break;
       }
       bytes += static_cast<int>(w.size());
       atoms += AtomBound(w);
-      ++words;
       if (p.tokens[stop].tag == kTagW) lastPunct = stop;
       ++stop;
     }

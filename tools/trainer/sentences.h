@@ -32,8 +32,8 @@ struct Sentence {
 };
 
 // Cuts `paragraph` into sentences. Sentences are also cut so that each fits
-// the segmenter's limits with its markers (2587 bytes of text, fewer than
-// 2000 atoms, at most 600 words).
+// the segmenter's limits with its markers (2587 bytes of text, at most 640
+// characters, so that even a result of one word per character fits).
 void SplitSentences(const CorpusParagraph& paragraph, SentenceSplit split,
                     std::vector<Sentence>* out);
 

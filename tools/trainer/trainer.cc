@@ -12,7 +12,9 @@
 #include "engine/lexicon/dictionary_writer.h"
 #include "engine/segment/segment.h"
 #include "engine/text/class_words.h"
+#include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
+#include "tools/trainer/word_view.h"
 #include "tools/trainer/stopwatch.h"
 
 namespace veldra {
@@ -178,13 +180,22 @@ bool Train(const std::vector<CorpusParagraph>& corpus, const TrainOptions& optio
   Stopwatch lexiconTimer;
   LexiconCounts lexicon(options.lexicon);
   for (const Sentence& s : sentences) lexicon.AddSentence(s);
+  if (options.split == SentenceSplit::kPunctuation) {
+    for (const CorpusParagraph* p : training) {
+      for (const CorpusToken& t : p->tokens) {
+        if (t.tag == kTagW) lexicon.AddPunctuation(t);
+      }
+    }
+  }
   const std::string dir = options.outDir;
-  const int scale = options.frequencyScale;
+  const double scale = options.frequencyScale;
   std::vector<WordRecord> coreWords = lexicon.CoreWords();
-  for (WordRecord& r : coreWords) r.frequency *= scale;
+  for (WordRecord& r : coreWords) r.frequency = ScaleCount(r.frequency, scale);
   if (!WriteDictionary(coreWords, dir + "/coreDict.dct", error)) return false;
   std::vector<WordRecord> bigrams = lexicon.BigramKeys();
-  for (WordRecord& r : bigrams) r.frequency *= scale;
+  for (WordRecord& r : bigrams) {
+    r.frequency = ScaleCount(r.frequency, scale * options.bigramScale);
+  }
   if (!WriteDictionary(bigrams, dir + "/BigramDict.dct", error)) return false;
   std::vector<int> tagTable;
   ContextRecord posRecord;
@@ -210,10 +221,33 @@ bool Train(const std::vector<CorpusParagraph>& corpus, const TrainOptions& optio
     return false;
   }
   const CDictionary* roughDict = &core;
+  std::set<std::string> unknownWords;
+  if (options.unknownAsPlaces > 0) {
+    std::map<std::string, int> totals;
+    std::map<std::string, bool> plain;
+    for (const WordRecord& r : coreWords) totals[r.word] += r.frequency;
+    for (const CorpusParagraph* p : training) {
+      for (const CorpusToken& t : p->tokens) {
+        bool ok = t.tag != kTagNr && t.tag != kTagNs && t.tag != kTagW &&
+                  t.word.size() >= 4 && IsAllHanzi(t.word.c_str()) &&
+                  ClassifyText(t.word) == WordClass::kPlain;
+        auto it = plain.find(t.word);
+        plain[t.word] = (it == plain.end() ? true : it->second) && ok;
+      }
+    }
+    for (const auto& [w, ok] : plain) {
+      if (ok && totals[w] <= options.unknownAsPlaces * scale) unknownWords.insert(w);
+    }
+  }
+  RoleOptions roleOptions = options.roles;
+  roleOptions.scale = scale;
+  if (!unknownWords.empty()) roleOptions.unknownWords = &unknownWords;
   if (options.rolesWithoutNameWords) {
     std::vector<WordRecord> withoutNames;
     for (const WordRecord& r : coreWords) {
-      if (r.tag != kTagNr && r.tag != kTagNs) withoutNames.push_back(r);
+      if (r.tag != kTagNr && r.tag != kTagNs && !unknownWords.count(r.word)) {
+        withoutNames.push_back(r);
+      }
     }
     std::string path = dir + "/.role-core.dct";
     bool ok = WriteDictionary(withoutNames, path, error) &&
@@ -222,8 +256,6 @@ bool Train(const std::vector<CorpusParagraph>& corpus, const TrainOptions& optio
     if (!ok) return false;
     roughDict = &roughCore;
   }
-  RoleOptions roleOptions = options.roles;
-  roleOptions.scale = scale;
   RoleCounts roles(roleOptions, core);
   for (const CorpusParagraph* p : training) {
     for (const CorpusToken& t : p->tokens) {

@@ -42,7 +42,7 @@ struct TrainOptions {
   // Where the held-out raw text and annotation go (heldout.raw.txt,
   // heldout.gold.txt); the output folder when empty.
   std::string heldOutDir;
-  SentenceSplit split = SentenceSplit::kStops;
+  SentenceSplit split = SentenceSplit::kPunctuation;
   LexiconOptions lexicon;
   RoleOptions roles;
   // The rough segmentation that role training aligns with uses a core
@@ -50,8 +50,13 @@ struct TrainOptions {
   // that the names of the corpus look to the role models as names the
   // dictionary does not know look at run time.
   bool rolesWithoutNameWords = true;
-  // Every count of every file is multiplied by this.
-  int frequencyScale = 1;
+  // Every count of every file is multiplied by this (rounded, and a count
+  // above 0 stays above 0); the bigram counts also by bigramScale.
+  double frequencyScale = 1;
+  double bigramScale = 1;
+  // Experiment: plain words seen at most this often are also taught to the
+  // place model as unknown words (0: off).
+  int unknownAsPlaces = 0;
 };
 
 // Trains from the paragraphs of a corpus. Progress and counts go to `log`
