@@ -5,7 +5,9 @@
 #                     generated from the same text, with --jobs 1 and
 #                     --jobs 2, and the speed-up of two jobs over one.
 # Timings on shared machines are noisy: the figures are medians of --runs
-# runs, and the batch outputs of both job counts are checked to be equal.
+# runs, with the CPU time beside them (it depends much less on what else the
+# machine is doing), and the batch outputs of both job counts are checked to
+# be equal.
 #
 # Usage: bench/throughput.sh [options] TEXTFILE
 #   --veldra BIN   the program (default: build/release/app/veldra)
@@ -65,26 +67,29 @@ lines=$(wc -l <"$input")
 chars=$(iconv -c -f GBK -t UTF-32LE "$input" | wc -c)
 chars=$((chars / 4))
 
-now() { date +%s.%N; }
 calc() { awk "BEGIN { print $* }"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# Runs "$@" $runs times and prints the median wall time in seconds.
+# Runs "$@" once; prints its wall time and its CPU time (user + system).
+run_timed() {
+  local TIMEFORMAT='%R %U %S'
+  local t
+  t=$( { time "$@" >/dev/null; } 2>&1 )
+  echo "$t" | awk '{ print $1, $2 + $3 }'
+}
+# Runs "$@" $runs times; prints the median wall time and median CPU time.
 time_median() {
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(now)
-    "$@" >/dev/null
-    end=$(now)
-    calc "$end - $start"
-  done | median
+  local out=$tmp/times
+  : >"$out"
+  for _ in $(seq "$runs"); do run_timed "$@" >>"$out"; done
+  echo "$(cut -d' ' -f1 "$out" | median) $(cut -d' ' -f2 "$out" | median)"
 }
 
 echo "input: $text ($lines lines, $chars characters, $bytes bytes)"
 echo "runs per figure: $runs (median)"
 
 # veldra segment: the whole file as a line filter.
-t=$(time_median "$veldra" segment --data "$data" "$input")
-printf 'segment:        %8.2f s  %10.0f characters/s\n' "$t" "$(calc "$chars / $t")"
+read -r t cpu < <(time_median "$veldra" segment --data "$data" "$input")
+printf 'segment:        %8.2f s  %10.0f characters/s  (CPU %.2f s)\n' "$t" "$(calc "$chars / $t")" "$cpu"
 
 # A work directory: four classes, the lines dealt round-robin into $docs
 # documents with CR LF line ends.
@@ -97,16 +102,27 @@ awk -v docs="$docs" -v dir="$work" '{
 wbytes=$(cat "$work"/*/*.txt | wc -c)
 wdocs=$(ls "$work"/*/*.txt | wc -l)
 
-declare -A seconds
-for jobs in 1 2; do
-  t=$(time_median "$veldra" batch "$work" --data "$data" --jobs "$jobs" --quiet)
-  seconds[$jobs]=$t
-  printf 'batch --jobs %d: %8.2f s  %8.1f documents/s  %6.2f MB/s\n' "$jobs" "$t" \
-    "$(calc "$wdocs / $t")" "$(calc "$wbytes / 1000000 / $t")"
-  rm -rf "$tmp/corpus/Split.$jobs"
-  mv "$tmp/corpus/Split" "$tmp/corpus/Split.$jobs"
+# --jobs 1 and --jobs 2 alternate, so that a change of the machine's load
+# hits both; the speed-up is the median of the ratios of neighbouring runs.
+: >"$tmp/pairs"
+for _ in $(seq "$runs"); do
+  for jobs in 1 2; do
+    rm -rf "$tmp/corpus/Split"
+    run_timed "$veldra" batch "$work" --data "$data" --jobs "$jobs" --quiet >"$tmp/t.$jobs"
+    rm -rf "$tmp/corpus/Split.$jobs"
+    mv "$tmp/corpus/Split" "$tmp/corpus/Split.$jobs"
+  done
+  echo "$(cat "$tmp/t.1") $(cat "$tmp/t.2")" >>"$tmp/pairs"
 done
-printf 'speed-up of --jobs 2 over --jobs 1: %.2f\n' "$(calc "${seconds[1]} / ${seconds[2]}")"
+for jobs in 1 2; do
+  column=$((jobs * 2 - 1))
+  t=$(cut -d' ' -f"$column" "$tmp/pairs" | median)
+  cpu=$(cut -d' ' -f"$((column + 1))" "$tmp/pairs" | median)
+  printf 'batch --jobs %d: %8.2f s  %8.1f documents/s  %6.2f MB/s  (CPU %.2f s)\n' \
+    "$jobs" "$t" "$(calc "$wdocs / $t")" "$(calc "$wbytes / 1000000 / $t")" "$cpu"
+done
+printf 'speed-up of --jobs 2 over --jobs 1: %.2f (median of %d pairs)\n' \
+  "$(awk '{ print $1 / $3 }' "$tmp/pairs" | median)" "$runs"
 if diff -r "$tmp/corpus/Split.1" "$tmp/corpus/Split.2" >/dev/null; then
   echo "outputs of --jobs 1 and --jobs 2: identical"
 else
