@@ -1,5 +1,6 @@
 // `veldra train`: builds the data files from an annotated corpus, and
-// measures segmentation accuracy on a held-out part.
+// measures segmentation accuracy on a held-out part. The messages are
+// ASCII: this file is compiled with GBK literals.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +31,8 @@ const char kUsage[] =
     "      which words are out of vocabulary.\n"
     "  veldra train --eval --gold FILE --data DIR [--mask 0,7,15]\n"
     "      Segments the gold text with the data in DIR, once per stage mask,\n"
-    "      and scores it; --dump PREFIX writes PREFIX.<mask>.txt.\n"
+    "      and scores it; --dump PREFIX writes PREFIX.<mask>.txt. Each line is\n"
+    "      one sentence (as veldra segment does it) unless --split says.\n"
     "\n"
     "Training options:\n"
     "  --holdout SPEC        none (default), every:N (every N-th article) or\n"
@@ -40,7 +42,7 @@ const char kUsage[] =
     "  --split MODE          sentence ends: line, stops, punctuation (default)\n"
     "  --person-bigrams M    names in bigrams: class, tokens, both (default)\n"
     "  --place-bigrams M     the same for place names (default both)\n"
-    "  --no-markers          leave 始##始 and 末##末 out of coreDict.dct\n"
+    "  --no-markers          leave the sentence markers out of coreDict.dct\n"
     "  --min-bigram-count N  least count of a stored bigram (default 3)\n"
     "  --unknown-as-places N experiment: teach the place model plain words\n"
     "                        seen at most N times as unknown words\n"
@@ -51,6 +53,7 @@ const char kUsage[] =
     "  --role-view V         role transitions: sequence (default) or tagger\n"
     "  --scale X             multiply every count by X (default 1)\n"
     "  --bigram-scale X      multiply the bigram counts by X as well\n"
+    "  --role-dict-scale X   multiply the role dictionaries' counts by X as well\n"
     "  --quiet               print nothing but errors\n";
 
 struct Args {
@@ -84,7 +87,7 @@ int Fail(const std::string& message) {
 int RunTrainCommand(int argc, char** argv) {
   std::string corpus, out, gold, segmented, data, dumpPrefix,
       masksText = "0,7,15";
-  bool score = false, eval = false, quiet = false;
+  bool score = false, eval = false, quiet = false, splitGiven = false;
   TrainOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -127,6 +130,7 @@ int RunTrainCommand(int argc, char** argv) {
       if (!value(&v) || !ParseSentenceSplit(v, &options.split)) {
         return Fail("--split takes line, stops or punctuation");
       }
+      splitGiven = true;
     } else if (a == "--person-bigrams") {
       if (!value(&v) || !ParseNameBigrams(v, &options.lexicon.personBigrams)) {
         return Fail("--person-bigrams takes class, tokens or both");
@@ -187,6 +191,8 @@ int RunTrainCommand(int argc, char** argv) {
       return 0;
     }
     if (data.empty()) return Fail("--data is required with --eval");
+    // Whole lines, as `veldra segment` hands them over, unless --split says.
+    const SentenceSplit evalSplit = splitGiven ? options.split : SentenceSplit::kLine;
     std::vector<int> masks;
     if (!ParseMasks(masksText, &masks)) {
       return Fail("--mask takes a comma-separated list of numbers 0 to 15");
@@ -210,7 +216,7 @@ int RunTrainCommand(int argc, char** argv) {
         dump = std::fopen(path.c_str(), "wb");
         if (!dump) return Fail(path + ": cannot create the file");
       }
-      EvaluateSegmenter(paragraphs, options.split, segmenter.get(),
+      EvaluateSegmenter(paragraphs, evalSplit, segmenter.get(),
                         haveVocabulary ? &vocabulary : nullptr, &s, dump);
       if (dump) std::fclose(dump);
       double secs = t0.Seconds();
