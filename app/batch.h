@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace veldra {
+#include "engine/text/encoding.h"
 
-enum class TextEncoding { Gbk, Utf8 };
+namespace veldra {
 
 struct ScanResult {
   std::string workDir;    // the chosen directory, ending with "/"

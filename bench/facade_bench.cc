@@ -27,7 +27,7 @@ void BM_SegmentSentence(benchmark::State& state) {
     std::string error;
     auto build = [](const std::string& text, const std::string& out,
                     std::string* why) {
-      return veldra::BuildDataFile(text, out, veldra::TextEncoding::kGbk, why);
+      return veldra::BuildDataFile(text, out, veldra::TextEncoding::Gbk, why);
     };
     if (!veldra::sample::WriteSampleData(dataDir, build, &error)) {
       state.SkipWithError(error.c_str());

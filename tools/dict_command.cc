@@ -62,7 +62,7 @@ int UsageError(const std::string& message) {
 
 int RunDictCommand(int argc, char** argv) {
   std::vector<std::string> positional;
-  TextEncoding encoding = TextEncoding::kUtf8;
+  TextEncoding encoding = TextEncoding::Utf8;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {

@@ -122,17 +122,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool ParseTextEncoding(std::string_view name, TextEncoding* encoding) {
-  if (EqualsIgnoringCase(name, "utf-8") || EqualsIgnoringCase(name, "utf8")) {
-    *encoding = TextEncoding::kUtf8;
-    return true;
-  }
-  if (EqualsIgnoringCase(name, "gbk")) {
-    *encoding = TextEncoding::kGbk;
-    return true;
-  }
-  return false;
-}
 
 DataKind DataKindOfPath(std::string_view path) {
   if (path.size() < 4) return DataKind::kUnknown;
@@ -188,7 +177,7 @@ bool DictionaryToText(const CDictionary& dict, TextEncoding encoding,
       gbk += '\n';
     }
   }
-  if (encoding == TextEncoding::kGbk) {
+  if (encoding == TextEncoding::Gbk) {
     *text = std::move(gbk);
     return true;
   }
@@ -231,7 +220,7 @@ bool ParseDictionaryText(std::string_view text, TextEncoding encoding,
   std::string converted;
   std::string_view original = text;
   std::string_view gbk = text;
-  if (encoding == TextEncoding::kUtf8) {
+  if (encoding == TextEncoding::Utf8) {
     original = StripBom(text);
     std::size_t bad = 0;
     if (!Utf8ToGbk(original, &converted, &bad)) {

@@ -29,13 +29,9 @@
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
 #include "engine/lexicon/dictionary_writer.h"
+#include "engine/text/encoding.h"
 
 namespace veldra {
-
-enum class TextEncoding { kUtf8, kGbk };
-
-// "utf-8", "utf8" or "gbk", in any case.
-bool ParseTextEncoding(std::string_view name, TextEncoding* encoding);
 
 enum class DataKind { kUnknown, kDictionary, kContext };
 

@@ -25,15 +25,7 @@ bool COptionReader::Value(const std::string& arg, const std::string& name,
 }
 
 bool ParseEncoding(const std::string& text, TextEncoding* encoding) {
-  if (text == "gbk" || text == "GBK") {
-    *encoding = TextEncoding::Gbk;
-    return true;
-  }
-  if (text == "utf-8" || text == "utf8" || text == "UTF-8" || text == "UTF8") {
-    *encoding = TextEncoding::Utf8;
-    return true;
-  }
-  return false;
+  return ParseTextEncoding(text, encoding);
 }
 
 bool ParseInt(const std::string& text, int low, int high, int* value) {

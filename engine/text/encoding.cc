@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cctype>
 #include <cerrno>
 
 namespace veldra {
@@ -114,6 +115,33 @@ std::vector<Utf8Piece> SplitUtf8ForGbk(std::string_view utf8) {
   }
   closeRun(utf8.size());
   return pieces;
+}
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseTextEncoding(std::string_view name, TextEncoding* encoding) {
+  if (EqualsIgnoringCase(name, "utf-8") || EqualsIgnoringCase(name, "utf8")) {
+    *encoding = TextEncoding::Utf8;
+    return true;
+  }
+  if (EqualsIgnoringCase(name, "gbk")) {
+    *encoding = TextEncoding::Gbk;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace veldra

@@ -11,6 +11,12 @@
 
 namespace veldra {
 
+// The two encodings documents, dumps and command-line text may come in.
+enum class TextEncoding { Gbk, Utf8 };
+
+// "gbk" or "utf-8" (also "utf8"), in any case.
+bool ParseTextEncoding(std::string_view name, TextEncoding* encoding);
+
 // Whole-string conversions. They are strict: on the first byte sequence the
 // input encoding does not allow, or that the output encoding cannot hold,
 // they return false, *out holds the text converted before it and *badOffset

@@ -102,10 +102,10 @@ TEST(DictTextTest, BuildSortsEntriesAndAcceptsSpaces) {
   ASSERT_TRUE(GbkToUtf8(body, &utf8Body));
   std::string error;
   ASSERT_TRUE(BuildDataFile(text + utf8Body, dir.File("a.dct"),
-                            TextEncoding::kUtf8, &error))
+                            TextEncoding::Utf8, &error))
       << error;
   ASSERT_TRUE(BuildDataFile(Fixture("sample_dict.txt"), dir.File("b.dct"),
-                            TextEncoding::kUtf8, &error));
+                            TextEncoding::Utf8, &error));
   EXPECT_EQ(ReadFile(dir.File("a.dct")), ReadFile(dir.File("b.dct")));
 }
 
@@ -114,7 +114,7 @@ TEST(DictTextTest, ContextRoundTrip) {
   const std::string text = Fixture("sample_ctx.txt");
   std::string error;
   std::string ctx = dir.File("a.ctx");
-  ASSERT_TRUE(BuildDataFile(text, ctx, TextEncoding::kUtf8, &error)) << error;
+  ASSERT_TRUE(BuildDataFile(text, ctx, TextEncoding::Utf8, &error)) << error;
   CContextStat stat;
   ASSERT_TRUE(stat.LoadFile(ctx, &error)) << error;
   ASSERT_EQ(stat.records().size(), 2u);
@@ -123,9 +123,9 @@ TEST(DictTextTest, ContextRoundTrip) {
   EXPECT_DOUBLE_EQ(stat.TransitionScore(kTagN, kTagV), 0.46);
   EXPECT_EQ(stat.records()[1].tagFrequencies[0], 1);
   std::string dump;
-  ASSERT_TRUE(DumpDataFile(ctx, TextEncoding::kUtf8, &dump, &error)) << error;
+  ASSERT_TRUE(DumpDataFile(ctx, TextEncoding::Utf8, &dump, &error)) << error;
   EXPECT_EQ(dump, text);
-  ASSERT_TRUE(BuildDataFile(dump, dir.File("b.ctx"), TextEncoding::kGbk, &error));
+  ASSERT_TRUE(BuildDataFile(dump, dir.File("b.ctx"), TextEncoding::Gbk, &error));
   EXPECT_EQ(ReadFile(dir.File("b.ctx")), ReadFile(ctx));
 }
 
@@ -137,24 +137,24 @@ TEST(DictTextTest, BuildRejectsBadDictionaryText) {
     TextEncoding encoding;
     const char* message;
   } cases[] = {
-      {"中国\tn\n", TextEncoding::kGbk, "line 3: expected word<TAB>tag<TAB>frequency, found 2 fields"},
-      {"中国\tn\t5\t\n", TextEncoding::kGbk, "line 3: expected"},
-      {"\n#x\nabc\tn\t5\n", TextEncoding::kGbk, "line 5: the word 'abc' does not begin"},
-      {"０\tn\t5\n", TextEncoding::kGbk, "line 3: the word '０' does not begin"},
-      {"中国\tn\t5\n中国\tns\t5\n中国\tn\t6\n", TextEncoding::kGbk,
+      {"中国\tn\n", TextEncoding::Gbk, "line 3: expected word<TAB>tag<TAB>frequency, found 2 fields"},
+      {"中国\tn\t5\t\n", TextEncoding::Gbk, "line 3: expected"},
+      {"\n#x\nabc\tn\t5\n", TextEncoding::Gbk, "line 5: the word 'abc' does not begin"},
+      {"０\tn\t5\n", TextEncoding::Gbk, "line 3: the word '０' does not begin"},
+      {"中国\tn\t5\n中国\tns\t5\n中国\tn\t6\n", TextEncoding::Gbk,
        "line 5: the word '中国' with tag n repeats line 3"},
-      {"中国\txyz\t5\n", TextEncoding::kGbk, "line 3: bad tag 'xyz'"},
-      {"中国\tn\tx\n", TextEncoding::kGbk, "line 3: bad frequency 'x'"},
-      {"中国\tn\t2147483648\n", TextEncoding::kGbk, "line 3: bad frequency"},
-      {"中" + std::string(98, 'a') + "\tn\t1\n", TextEncoding::kGbk,
+      {"中国\txyz\t5\n", TextEncoding::Gbk, "line 3: bad tag 'xyz'"},
+      {"中国\tn\tx\n", TextEncoding::Gbk, "line 3: bad frequency 'x'"},
+      {"中国\tn\t2147483648\n", TextEncoding::Gbk, "line 3: bad frequency"},
+      {"中" + std::string(98, 'a') + "\tn\t1\n", TextEncoding::Gbk,
        "line 3: the word '中aaa"},
-      {"\n\xFF\tn\t1\n", TextEncoding::kUtf8, "line 4: not UTF-8"},
+      {"\n\xFF\tn\t1\n", TextEncoding::Utf8, "line 4: not UTF-8"},
       // An emoji, which GBK cannot encode.
-      {"\xF0\x9F\x98\x80\tn\t1\n", TextEncoding::kUtf8, "line 3: not UTF-8, or a character GBK cannot encode"},
+      {"\xF0\x9F\x98\x80\tn\t1\n", TextEncoding::Utf8, "line 3: not UTF-8, or a character GBK cannot encode"},
   };
   for (const Case& c : cases) {
     std::string text = header + c.body;
-    if (c.encoding == TextEncoding::kUtf8) {
+    if (c.encoding == TextEncoding::Utf8) {
       std::string utf8;
       ASSERT_TRUE(GbkToUtf8(header, &utf8));
       text = utf8 + c.body;
@@ -188,7 +188,7 @@ TEST(DictTextTest, BuildRejectsBadContextText) {
   };
   for (const Case& c : cases) {
     std::string error;
-    bool ok = BuildDataFile(c.text, dir.File("x.ctx"), TextEncoding::kUtf8, &error);
+    bool ok = BuildDataFile(c.text, dir.File("x.ctx"), TextEncoding::Utf8, &error);
     EXPECT_EQ(ok, *c.message == 0) << c.text << " " << error;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
@@ -199,14 +199,14 @@ TEST(DictTextTest, KindComesFromTheHeaderOrTheName) {
   std::string error;
   // A dictionary dump cannot become a .ctx.
   EXPECT_FALSE(BuildDataFile(Fixture("sample_dict.txt"), dir.File("x.ctx"),
-                             TextEncoding::kUtf8, &error));
+                             TextEncoding::Utf8, &error));
   EXPECT_NE(error.find("the file name says otherwise"), std::string::npos);
   // Neither header nor a known name.
-  EXPECT_FALSE(BuildDataFile("tags n\n", dir.File("x.bin"), TextEncoding::kUtf8, &error));
+  EXPECT_FALSE(BuildDataFile("tags n\n", dir.File("x.bin"), TextEncoding::Utf8, &error));
   EXPECT_NE(error.find("cannot tell what to build"), std::string::npos);
   // The header alone decides for another name.
   EXPECT_TRUE(BuildDataFile(Fixture("sample_ctx.txt"), dir.File("x.bin"),
-                            TextEncoding::kUtf8, &error)) << error;
+                            TextEncoding::Utf8, &error)) << error;
   EXPECT_EQ(DataKindOfPath("a/B.DCT"), DataKind::kDictionary);
   EXPECT_EQ(DataKindOfPath("ctx"), DataKind::kUnknown);
   EXPECT_EQ(DataKindOfText("\xEF\xBB\xBF# veldra context statistics\r\n"),
@@ -219,19 +219,19 @@ TEST(DictTextTest, DumpNamesWordsItCannotShow) {
   std::string error;
   ASSERT_TRUE(WriteDictionary({{"中\tx", kTagN, 1}}, dir.File("tab.dct"), &error));
   std::string text;
-  EXPECT_FALSE(DumpDataFile(dir.File("tab.dct"), TextEncoding::kGbk, &text, &error));
+  EXPECT_FALSE(DumpDataFile(dir.File("tab.dct"), TextEncoding::Gbk, &text, &error));
   EXPECT_NE(error.find("bucket 3619, entry 0 (line 3): the word holds a tab"),
             std::string::npos)
       << error;
   ASSERT_TRUE(WriteDictionary({{"中", kTagN, 1}, {"中\xFF\xFF", kTagN, 1}},
                               dir.File("bad.dct"), &error));
-  EXPECT_FALSE(DumpDataFile(dir.File("bad.dct"), TextEncoding::kUtf8, &text, &error));
+  EXPECT_FALSE(DumpDataFile(dir.File("bad.dct"), TextEncoding::Utf8, &text, &error));
   EXPECT_NE(error.find("bucket 3619, entry 1 (line 4): the word is not GBK"),
             std::string::npos)
       << error;
   // As GBK the bytes pass through unchanged.
-  EXPECT_TRUE(DumpDataFile(dir.File("bad.dct"), TextEncoding::kGbk, &text, &error));
-  EXPECT_FALSE(DumpDataFile(dir.File("x.txt"), TextEncoding::kGbk, &text, &error));
+  EXPECT_TRUE(DumpDataFile(dir.File("bad.dct"), TextEncoding::Gbk, &text, &error));
+  EXPECT_FALSE(DumpDataFile(dir.File("x.txt"), TextEncoding::Gbk, &text, &error));
   EXPECT_NE(error.find("not a .dct or .ctx file name"), std::string::npos);
 }
 
