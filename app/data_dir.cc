@@ -20,4 +20,14 @@ DataDirChoice ResolveDataDir(const std::string& flag) {
   return {VELDRA_SOURCE_DATA_DIR, "built with the program"};
 }
 
+DataDirChoice ResolveStartDirData(const std::string& startDir) {
+  std::string own = startDir;
+  if (own.empty() || own.back() != '/') own += '/';
+  own += "data";
+  if (IsRegularFile(own + "/coreDict.dct")) {
+    return {own, "found below the start directory"};
+  }
+  return ResolveDataDir("");
+}
+
 }  // namespace veldra

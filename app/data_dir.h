@@ -21,6 +21,12 @@ struct DataDirChoice {
 // built with.
 DataDirChoice ResolveDataDir(const std::string& flag);
 
+// The dialog's data folder: "data" below the start directory when it holds
+// coreDict.dct (the program was started beside its data), else as
+// ResolveDataDir without a flag, for a program started from a desktop menu
+// or the build tree.
+DataDirChoice ResolveStartDirData(const std::string& startDir);
+
 }  // namespace veldra
 
 #endif  // VELDRA_APP_DATA_DIR_H_

@@ -21,9 +21,9 @@
 #include <system_error>
 #include <utility>
 
+#include "app/data_dir.h"
 #include "app/gui/about_dlg.h"
 #include "app/gui/app_icon.h"
-#include "app/gui/data_dir.h"
 
 namespace veldra {
 
@@ -253,7 +253,7 @@ void CVeldraDlg::OnBnClickedRun() {
   BatchOptions options;
   options.removeStopWords = removeStop;
   options.tagOutput = tagOutput;
-  options.dataDir = FindDataDir(m_strStartDir);  // looked up afresh each run
+  options.dataDir = ResolveStartDirData(m_strStartDir).dir;  // looked up afresh each run
   options.jobs = std::max(1, QThread::idealThreadCount());
   options.encoding = TextEncoding::Gbk;
 

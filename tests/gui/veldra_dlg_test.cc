@@ -26,7 +26,7 @@
 #include <string>
 
 #include "app/gui/about_dlg.h"
-#include "app/gui/data_dir.h"
+#include "app/data_dir.h"
 #include "app/gui/screenshot.h"
 #include "app/gui/veldra_app.h"
 #include "app/gui/veldra_dlg.h"
@@ -436,14 +436,14 @@ class DlgTest : public QObject {
     // start/data without coreDict.dct: $VELDRA_DATA, else the source tree's.
     QVERIFY(QDir(startDir_).mkdir(QStringLiteral("data")));
     qunsetenv("VELDRA_DATA");
-    QCOMPARE(QString::fromStdString(FindDataDir(start)),
+    QCOMPARE(QString::fromStdString(ResolveStartDirData(start).dir),
              QStringLiteral(VELDRA_SOURCE_DATA_DIR));
     qputenv("VELDRA_DATA", QFile::encodeName(other));
-    QCOMPARE(QString::fromStdString(FindDataDir(start)), other);
+    QCOMPARE(QString::fromStdString(ResolveStartDirData(start).dir), other);
     // With coreDict.dct the start directory's data comes first.
     WriteFile(own + QStringLiteral("/coreDict.dct"), "");
-    QCOMPARE(QString::fromStdString(FindDataDir(start)), own);
-    QCOMPARE(QString::fromStdString(FindDataDir(start + "/")), own);
+    QCOMPARE(QString::fromStdString(ResolveStartDirData(start).dir), own);
+    QCOMPARE(QString::fromStdString(ResolveStartDirData(start + "/").dir), own);
     qunsetenv("VELDRA_DATA");
   }
 
