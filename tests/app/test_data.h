@@ -5,6 +5,8 @@
 #ifndef VELDRA_TESTS_APP_TEST_DATA_H_
 #define VELDRA_TESTS_APP_TEST_DATA_H_
 
+#include "tests/common/temp_dir.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -134,29 +136,7 @@ inline bool WriteTestData(const std::string& dataDir, std::string* error) {
   return true;
 }
 
-// A fresh directory below $TMPDIR (or /tmp), removed with its contents.
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base ? base : "/tmp") +
-        "/veldra-app-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempDir = ::veldra::test::TempDir;
 
 // Every file below `root`, by path relative to it; directories as "<dir>/".
 inline std::map<std::string, std::string> ReadTree(const std::string& root) {

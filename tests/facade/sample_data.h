@@ -6,6 +6,8 @@
 #ifndef VELDRA_TESTS_FACADE_SAMPLE_DATA_H_
 #define VELDRA_TESTS_FACADE_SAMPLE_DATA_H_
 
+#include "tests/common/temp_dir.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -281,29 +283,7 @@ inline bool WriteSampleData(const std::string& dataDir,
   return true;
 }
 
-// A fresh empty directory below the system's temporary directory, removed
-// with everything in it when the object goes away.
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
-                          "/veldra-facade-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempDir = ::veldra::test::TempDir;
 
 #ifdef VELDRA_BIN
 // Builds a data file with `veldra dict build` from the text, written beside

@@ -3,6 +3,8 @@
 #ifndef VELDRA_TESTS_LEXICON_TEST_FILES_H_
 #define VELDRA_TESTS_LEXICON_TEST_FILES_H_
 
+#include "tests/common/temp_dir.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -42,33 +44,7 @@ class Bytes {
   std::string data_;
 };
 
-// A directory of its own for one test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    const testing::TestInfo* info =
-        testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::path(testing::TempDir()) /
-            ("veldra_" + std::string(info->test_suite_name()) + "_" +
-             info->name() + "_" + std::to_string(getpid()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string file = File(name);
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-  }
-  std::string path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = ::veldra::test::TempDir;
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
