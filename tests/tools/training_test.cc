@@ -17,15 +17,15 @@ namespace veldra {
 namespace {
 
 const char kCorpus[] =
-    "19980101-01-001-001/m  新华社/nt  记者/n  王/nr  小明/nr  报道/v  ：/w  "
+    "20260101-01-001-001/m  新华社/nt  记者/n  王/nr  小明/nr  报道/v  ：/w  "
     "北京市/ns  今天/t  举行/v  １２月/t  会议/n  。/w\r\n"
-    "19980101-01-001-002/m  [中国/ns  科学院/n]nt  的/u  李/nr  华/nr  说/v  "
+    "20260101-01-001-002/m  [中国/ns  科学院/n]nt  的/u  李/nr  华/nr  说/v  "
     "，/w  会议/n  很/d  好/a  。/w  \r\r\n"
     "\r\n"
-    "19980101-01-002-001/m  记者/n  张/nr  大山/nr  和/c  克林顿/nr  在/p  "
+    "20260101-01-002-001/m  记者/n  张/nr  大山/nr  和/c  克林顿/nr  在/p  "
     "北京/ns  会见/v  ２/m  人/n  。/w\r\n"
     "\r\n"
-    "19980102-01-001-001/m  他们/r  在/p  上海/ns  ，/w  北京/ns  市/n  "
+    "20260102-01-001-001/m  他们/r  在/p  上海/ns  ，/w  北京/ns  市/n  "
     "工作/v  ！/w\r\n";
 
 std::vector<CorpusParagraph> Corpus() {
@@ -167,13 +167,13 @@ TEST(HoldoutTest, KeepsArticlesOrDaysOut) {
   ASSERT_TRUE(ParseHoldout("every:2", &spec, &error)) << error;
   PartitionCorpus(corpus, spec, &training, &heldOut);
   ASSERT_EQ(heldOut.size(), 1u);  // the second article
-  EXPECT_EQ(heldOut[0]->id, "19980101-01-002-001");
+  EXPECT_EQ(heldOut[0]->id, "20260101-01-002-001");
   EXPECT_EQ(training.size(), 3u);
 
   ASSERT_TRUE(ParseHoldout("days:2-31", &spec, &error));
   PartitionCorpus(corpus, spec, &training, &heldOut);
   ASSERT_EQ(heldOut.size(), 1u);
-  EXPECT_EQ(heldOut[0]->Day(), "19980102");
+  EXPECT_EQ(heldOut[0]->Day(), "20260102");
   EXPECT_EQ(HoldoutName(spec), "days:2-31");
 
   for (const char* bad : {"every:1", "every:x", "days:5-3", "days:0", "tenth"}) {

@@ -20,7 +20,7 @@ bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The paragraph id: ASCII digits and dashes, e.g. "19980101-01-001-001".
+// The paragraph id: ASCII digits and dashes, e.g. "20260101-01-001-001".
 bool LooksLikeId(std::string_view word) {
   if (word.empty()) return false;
   for (char c : word) {

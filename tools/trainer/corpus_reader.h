@@ -1,6 +1,6 @@
 // Reading a hand-annotated corpus in the People's Daily format: one
 // paragraph per line, "word/tag" tokens separated by spaces, an id token
-// ("19980101-01-001-001/m") first, compound names in brackets with their own
+// ("20260101-01-001-001/m") first, compound names in brackets with their own
 // tag after the closing bracket ("[中央/n  电台/n]nt"). The reader drops the
 // id, strips every CR, flattens compounds into their inner words and maps the
 // tags to tag handles. Stateless functions; thread-safe.
@@ -21,13 +21,13 @@ struct CorpusToken {
 };
 
 struct CorpusParagraph {
-  std::string id;       // "19980101-01-001-001", empty when the line had none
+  std::string id;       // "20260101-01-001-001", empty when the line had none
   int lineNumber = 0;   // 1-based line of the file
   std::vector<CorpusToken> tokens;
 
-  // "19980101-01-001": date, page and article of the paragraph.
+  // "20260101-01-001": date, page and article of the paragraph.
   std::string ArticleKey() const;
-  // "19980101".
+  // "20260101".
   std::string Day() const;
 };
 
