@@ -42,6 +42,8 @@ const char kUsage[] =
     "  --split MODE          sentence ends: line, stops, punctuation (default)\n"
     "  --person-bigrams M    names in bigrams: class, tokens, both (default)\n"
     "  --place-bigrams M     the same for place names (default both)\n"
+    "  --number-bigrams M    numbers and times in bigrams: class, or both\n"
+    "                        (also as the rough pass's cells; default)\n"
     "  --no-markers          leave the sentence markers out of coreDict.dct\n"
     "  --min-bigram-count N  least count of a stored bigram (default 3)\n"
     "  --unknown-as-places N experiment: teach the place model plain words\n"
@@ -139,6 +141,14 @@ int RunTrainCommand(int argc, char** argv) {
       if (!value(&v) || !ParseNameBigrams(v, &options.lexicon.placeBigrams)) {
         return Fail("--place-bigrams takes class, tokens or both");
       }
+    } else if (a == "--number-bigrams") {
+      if (!value(&v) || !ParseNameBigrams(v, &options.lexicon.numberBigrams) ||
+          options.lexicon.numberBigrams == NameBigrams::kTokens) {
+        return Fail("--number-bigrams takes class or both");
+      }
+    } else if (a == "--min-surname-count") {
+      if (!value(&v) || std::atoi(v.c_str()) < 1) return Fail("--min-surname-count takes a count");
+      options.roles.minSurnameCount = std::atoi(v.c_str());
     } else if (a == "--no-markers") {
       options.lexicon.markersInCore = false;
     } else if (a == "--roles-with-name-words") {

@@ -120,6 +120,32 @@ TEST_F(RoleCountsTest, BrokenPersonNameAndItsContext) {
   EXPECT_EQ(record.transitions[index(101) * n + index(role::kBefore)], 0);
 }
 
+TEST_F(RoleCountsTest, SurnamesSeenOnceAreNotListed) {
+  options_.minSurnameCount = 2;
+  RoleCounts counts(options_, core_);
+  auto sentence = [&](const char* surname) {
+    auto rough = Rough({"记者", surname, "小", "明", "说"});
+    ASSERT_TRUE(counts.AddSentence(Tokens({{"记者", kTagN},
+                                           {surname, kTagNr},
+                                           {"小明", kTagNr},
+                                           {"说", kTagV}}),
+                                   rough.data()));
+  };
+  sentence("王");
+  sentence("王");
+  sentence("克");
+  auto listed = [&](const char* word, int role) {
+    for (const WordRecord& r : counts.DictionaryRecords(RoleModelKind::kPerson)) {
+      if (r.word == word && r.tag == role) return r.frequency;
+    }
+    return 0;
+  };
+  EXPECT_EQ(listed("王", role::kSurname), 2);
+  EXPECT_EQ(listed("克", role::kSurname), 0);       // seen once
+  EXPECT_EQ(listed("小", role::kGivenFirst), 3);    // other roles stay
+  EXPECT_EQ(Count(counts, RoleModelKind::kPerson, "克", role::kSurname), 1);
+}
+
 TEST_F(RoleCountsTest, StraddlingWordIsSplitAtTheNameEdge) {
   RoleCounts counts(options_, core_);
   // 李鹏 followed by 飞抵: the rough words are 李, 鹏飞, 抵 (鹏飞 straddles).

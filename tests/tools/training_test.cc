@@ -144,7 +144,7 @@ TEST_F(TrainingTest, RoleFilesNeverListTheMarkersButCountThem) {
     EXPECT_EQ(stat.TagFrequency(101), 4) << name;
   }
   auto nr = Load("nr.dct");
-  EXPECT_GT(Freq(nr, "王", 1), 0);  // a surname
+  EXPECT_EQ(Freq(nr, "王", 1), 0);  // a surname seen only once is not listed
 }
 
 TEST_F(TrainingTest, IsDeterministic) {

@@ -25,6 +25,10 @@ TEST(WordViewTest, ClassifiesTextsAsWordGenerationBuildsThem) {
       {"ＡＰＥＣ", WordClass::kString}, {"ＭＰ３", WordClass::kString},
       {"abc", WordClass::kString},      {"电脑", WordClass::kPlain},
       {"一些", WordClass::kPlain},      {"年", WordClass::kPlain},
+      // 年 joins a year number only; 百年 stays a word of its own.
+      {"１９９８年", WordClass::kTime}, {"九七年", WordClass::kTime},
+      {"百年", WordClass::kPlain},      {"上一年", WordClass::kPlain},
+      {"１２年", WordClass::kPlain},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ClassifyText(c.word), c.expected) << c.word;

@@ -27,6 +27,33 @@ constexpr int kStopMinCount = 10;
 const int kFrequentTags[] = {TagHandle('r'), TagHandle('d')};
 constexpr int kStopFrequentCount = 300;
 
+// The cells the rough pass sees for a number or time word: its word net
+// has no entry for a number of several characters, so every Chinese
+// character (一, 九, 年, 第) is a cell of its own, and every run of digits
+// is one atom with the class text "未##数".
+std::vector<std::string> RoughNumberUnits(const std::string& word) {
+  std::vector<std::string> units;
+  for (size_t i = 0; i < word.size();) {
+    const unsigned char b = static_cast<unsigned char>(word[i]);
+    const bool ascii = b < 0x80;
+    auto isDigit = [&](size_t k) {
+      if (k >= word.size()) return false;
+      if (ascii) return word[k] >= '0' && word[k] <= '9';
+      return k + 1 < word.size() && CharKind(word.c_str() + k) == FullwidthDigit;
+    };
+    if (isDigit(i)) {
+      const size_t step = ascii ? 1 : 2;
+      while (isDigit(i)) i += step;
+      units.push_back(kNumberClass);
+      continue;
+    }
+    const size_t n = ascii || i + 1 >= word.size() ? 1 : 2;
+    units.push_back(word.substr(i, n));
+    i += n;
+  }
+  return units;
+}
+
 }  // namespace
 
 bool ParseNameBigrams(const std::string& name, NameBigrams* out) {
@@ -141,8 +168,22 @@ void LexiconCounts::AddSentence(const Sentence& sentence) {
           v.wordClass == WordClass::kPlain ? v.text : ClassText(v.wordClass);
       seq.push_back(text);
       seqIsName.push_back(false);
-      tokSeq.push_back(text);
-      tokIsName.push_back(false);
+      std::vector<std::string> units;
+      if ((v.wordClass == WordClass::kNumber || v.wordClass == WordClass::kTime) &&
+          options_.numberBigrams == NameBigrams::kBoth) {
+        units = RoughNumberUnits(v.text);
+      }
+      if (units.size() < 2) {
+        tokSeq.push_back(text);
+        tokIsName.push_back(false);
+      } else {
+        // Also the pairs the rough pass meets: 第@一, 一@个, 未##数@月.
+        for (std::string& u : units) {
+          tokSeq.push_back(std::move(u));
+          tokIsName.push_back(true);
+        }
+        anyTokenNames = true;
+      }
     }
   }
   seq.push_back(kEndMarker);

@@ -28,6 +28,9 @@ const char* NameBigramsName(NameBigrams n);
 struct LexiconOptions {
   NameBigrams personBigrams = NameBigrams::kBoth;
   NameBigrams placeBigrams = NameBigrams::kBoth;
+  // How numbers and times enter the bigram dictionary: as their class word
+  // only, or also as the cells the rough pass builds for them (tokens).
+  NameBigrams numberBigrams = NameBigrams::kBoth;
   // "始##始" (tag 1) and "末##末" (tag 4) with their sentence counts.
   bool markersInCore = true;
   // Person-name words (tag nr) in the core dictionary.

@@ -393,6 +393,10 @@ std::vector<WordRecord> RoleCounts::DictionaryRecords(RoleModelKind k) const {
     for (const auto& [r, count] : roles) {
       // Role 0 of a core word comes from the core dictionary at run time.
       if (r == role::kOther && inCore) continue;
+      if (k == RoleModelKind::kPerson && r == role::kSurname &&
+          count < options_.minSurnameCount) {
+        continue;
+      }
       if (r == role::kSplit) {
         auto it = model.roughCounts.find(word);
         int seen = it == model.roughCounts.end() ? count : it->second;

@@ -58,6 +58,8 @@ struct RoleOptions {
   double minSplitShare = 0.3;
   // A place suffix word (role 4) needs this many joins in the corpus.
   int minSuffixCount = 3;
+  // A surname (person role 1) is listed when seen at least this often.
+  int minSurnameCount = 2;
   // Words that the place model also learns as unknown words (experiment):
   // rare plain words, left out of the rough segmentation like names.
   const std::set<std::string>* unknownWords = nullptr;

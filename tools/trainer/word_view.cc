@@ -116,6 +116,13 @@ WordClass ClassifyText(const std::string& word) {
     head = word.substr(0, word.size() - 2);
   }
   if (!head.empty() && !IsExceptionChar(head) && PassesNumberTest(head)) {
+    // Word generation joins 年 only to a year number (１９９８年, 一九九八年);
+    // 百年 or 上一年 come out as a number and 年, so the corpus word is
+    // left a plain word that the dictionary offers whole.
+    if (EndsWith(word, kYearChar) && !EndsWith(word, kMonthSuffix) &&
+        !CSegment::IsYearNumber(head.c_str())) {
+      return WordClass::kPlain;
+    }
     return WordClass::kTime;
   }
   if (IsLetterText(word)) return WordClass::kString;
