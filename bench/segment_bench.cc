@@ -138,8 +138,10 @@ ShippedData& SharedShippedData() {
   return *data;
 }
 
-void BM_RoughSegment(benchmark::State& state) {
-  Data& data = SharedData();
+// Rough segmentation of 16 generated sentences of state.range(0)
+// characters, in turn, with `data`'s dictionaries.
+template <typename DataSet>
+void RunRoughSegment(benchmark::State& state, DataSet& data) {
   const int chars = static_cast<int>(state.range(0));
   std::vector<std::string> sentences;
   for (int i = 0; i < 16; ++i) sentences.push_back(data.Sentence(chars));
@@ -155,6 +157,10 @@ void BM_RoughSegment(benchmark::State& state) {
       static_cast<double>(chars),
       benchmark::Counter::kIsIterationInvariantRate |
           benchmark::Counter::kInvert);
+}
+
+void BM_RoughSegment(benchmark::State& state) {
+  RunRoughSegment(state, SharedData());
 }
 BENCHMARK(BM_RoughSegment)->Arg(10)->Arg(100)->Arg(1000)->Complexity();
 
@@ -181,21 +187,7 @@ void BM_RoughSegmentShippedData(benchmark::State& state) {
     state.SkipWithError("no shipped data folder");
     return;
   }
-  const int chars = static_cast<int>(state.range(0));
-  std::vector<std::string> sentences;
-  for (int i = 0; i < 16; ++i) sentences.push_back(data.Sentence(chars));
-  CSegment segment;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    segment.RoughSegment(sentences[i++ % sentences.size()].c_str(), data.core,
-                         data.bigram, 0.1);
-    benchmark::DoNotOptimize(segment.resultCount);
-  }
-  state.SetComplexityN(chars);
-  state.counters["ns_per_char"] = benchmark::Counter(
-      static_cast<double>(chars),
-      benchmark::Counter::kIsIterationInvariantRate |
-          benchmark::Counter::kInvert);
+  RunRoughSegment(state, data);
 }
 BENCHMARK(BM_RoughSegmentShippedData)
     ->Arg(10)
