@@ -142,6 +142,7 @@ class CParallelRun {
                                  " not started: " + error);
         return;
       }
+      own->AddUserWords(options_.userWords);
       own->stageMask = g_wordSegment.stageMask;
       ownChunk.resize(kChunkBytes);
       segmenter = own.get();
@@ -248,6 +249,7 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
     g_wordSegment.ReleaseResources();
     return BatchOutcome::DataLoadFailed;
   }
+  g_wordSegment.AddUserWords(options.userWords);
   g_wordSegment.stageMask = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON;
 
   BatchProgress report;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/lexicon/dictionary.h"
 #include "engine/text/encoding.h"
 
 namespace veldra {
@@ -48,6 +49,8 @@ struct BatchOptions {
                         // "data" below the current directory
   int jobs = 1;         // segmenters working in parallel
   TextEncoding encoding = TextEncoding::Gbk;
+  // User words every segmenter of the run adds after loading its data.
+  std::vector<DictWord> userWords;
 };
 
 struct BatchProgress {

@@ -14,6 +14,7 @@
 #include "app/cli/options.h"
 #include "app/data_dir.h"
 #include "app/file_io.h"
+#include "app/user_dict_files.h"
 
 namespace veldra {
 
@@ -36,6 +37,9 @@ constexpr char kUsage[] =
     "  --jobs N            documents segmented in parallel (default: the\n"
     "                      number of cores); the output does not depend on it\n"
     "  --encoding ENC      gbk (default) or utf-8, for documents and outputs\n"
+    "  --user-dict FILE    add the words of FILE (one a line: word\n"
+    "                      [frequency [tag]]; UTF-8, GBK with --encoding gbk)\n"
+    "                      to the dictionary; may be given more than once\n"
     "  --quiet             print nothing but errors and warnings\n"
     "  --verbose           say which data folder is used\n"
     "\n"
@@ -146,6 +150,7 @@ int RunBatchCommand(int argc, char** argv) {
   bool quiet = false;
   bool verbose = false;
   bool workDirSeen = false;
+  std::vector<std::string> userDicts;
   COptionReader reader(argc, argv);
   std::string error;
   bool optionsEnded = false;
@@ -172,6 +177,10 @@ int RunBatchCommand(int argc, char** argv) {
     } else if (reader.Value(arg, "--data", &dataFlag, &error)) {
       if (!error.empty()) return Usage(error);
       if (dataFlag.empty()) return Usage("option --data needs a folder");
+    } else if (reader.Value(arg, "--user-dict", &value, &error)) {
+      if (!error.empty()) return Usage(error);
+      if (value.empty()) return Usage("option --user-dict needs a file");
+      userDicts.push_back(value);
     } else if (reader.Value(arg, "--jobs", &value, &error)) {
       if (!error.empty()) return Usage(error);
       if (!ParseInt(value, 1, 1024, &options.jobs)) {
@@ -195,6 +204,25 @@ int RunBatchCommand(int argc, char** argv) {
   if (verbose) {
     std::fprintf(stderr, "veldra batch: data folder %s (%s)\n",
                  data.dir.c_str(), data.source.c_str());
+  }
+
+  if (!userDicts.empty()) {
+    // Checked before the work directory is touched: a bad line stops the
+    // run with nothing segmented.
+    std::vector<int> tags;
+    if (!ReadDataTags(data.dir, &tags, &error)) {
+      std::fprintf(stderr, "veldra batch: Data目录加载失败！ %s\n",
+                   error.c_str());
+      return 1;
+    }
+    std::vector<std::string> messages;
+    if (!ReadUserDictionaries(userDicts, options.encoding,
+                              tags, &options.userWords, &messages)) {
+      for (const std::string& m : messages) {
+        std::fprintf(stderr, "veldra batch: %s\n", m.c_str());
+      }
+      return 2;
+    }
   }
 
   ScanResult scan;

@@ -16,6 +16,7 @@
 #include "app/cli/options.h"
 #include "app/data_dir.h"
 #include "app/line_segmenter.h"
+#include "app/user_dict_files.h"
 #include "engine/facade/render_tag.h"
 #include "engine/facade/word_segment.h"
 #include "engine/text/tag_handle.h"
@@ -41,6 +42,9 @@ constexpr char kUsage[] =
     "                      when it holds the data files, else the data built\n"
     "                      with the program)\n"
     "  --encoding ENC      gbk (default) or utf-8, for input and output\n"
+    "  --user-dict FILE    add the words of FILE (one a line: word\n"
+    "                      [frequency [tag]]; UTF-8, GBK with --encoding gbk)\n"
+    "                      to the dictionary; may be given more than once\n"
     "  --verbose           say which data folder is used, and how many\n"
     "                      sentences the segmenter did not give back whole\n";
 
@@ -121,6 +125,7 @@ int RunSegmentCommand(int argc, char** argv) {
   std::string dataFlag;
   bool verbose = false;
   std::vector<std::string> files;
+  std::vector<std::string> userDicts;
   COptionReader reader(argc, argv);
   std::string error;
   bool optionsEnded = false;
@@ -143,6 +148,10 @@ int RunSegmentCommand(int argc, char** argv) {
     } else if (reader.Value(arg, "--data", &dataFlag, &error)) {
       if (!error.empty()) return Usage(error);
       if (dataFlag.empty()) return Usage("option --data needs a folder");
+    } else if (reader.Value(arg, "--user-dict", &value, &error)) {
+      if (!error.empty()) return Usage(error);
+      if (value.empty()) return Usage("option --user-dict needs a file");
+      userDicts.push_back(value);
     } else if (reader.Value(arg, "--stages", &value, &error)) {
       if (!error.empty()) return Usage(error);
       if (!ParseInt(value, 0, 15, &stages)) {
@@ -173,6 +182,19 @@ int RunSegmentCommand(int argc, char** argv) {
     std::fprintf(stderr, "veldra segment: Data目录加载失败！ %s\n",
                  error.c_str());
     return 1;
+  }
+  if (!userDicts.empty()) {
+    std::vector<DictWord> userWords;
+    std::vector<std::string> messages;
+    if (!ReadUserDictionaries(userDicts, encoding,
+                              segmenter->partOfSpeechTags(), &userWords,
+                              &messages)) {
+      for (const std::string& m : messages) {
+        std::fprintf(stderr, "veldra segment: %s\n", m.c_str());
+      }
+      return 2;
+    }
+    segmenter->AddUserWords(userWords);
   }
   segmenter->stageMask = static_cast<uint16_t>(stages);
   CLineSegmenter lines(segmenter.get(), encoding);

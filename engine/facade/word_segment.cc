@@ -96,6 +96,22 @@ void CWordSegment::ReleaseResources() {
   loaded = 0;
 }
 
+bool CWordSegment::LoadUserDictionary(std::string_view bytes,
+                                      TextEncoding encoding,
+                                      std::vector<UserDictProblem>* problems) {
+  std::vector<DictWord> words;
+  if (!ParseUserDictionary(bytes, encoding, partOfSpeechTags(), &words,
+                           problems)) {
+    return false;
+  }
+  AddUserWords(words);
+  return true;
+}
+
+int CWordSegment::AddUserWords(const std::vector<DictWord>& words) {
+  return coreDict.AddWords(words);
+}
+
 void CWordSegment::ClearResources() {
   stopWords.Clear();
   coreDict.Clear();

@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/facade/stop_words.h"
 #include "engine/lexicon/dictionary.h"
+#include "engine/lexicon/user_dict.h"
 #include "engine/segment/segment.h"
 #include "engine/tagging/span.h"
 #include "engine/tagging/unknown_word.h"
@@ -51,6 +53,23 @@ class CWordSegment {
   bool LoadResourcesFromDir(const std::string& dataDir,
                             std::string* error = nullptr);
   void ReleaseResources();
+
+  // User words (engine/lexicon/user_dict.h) enter the core dictionary in
+  // memory, and with it the word net and the bigram graph's word costs; the
+  // data files are not changed. Call after loading; a release drops them.
+  //
+  // Parses `bytes` as a user dictionary against the data's part-of-speech
+  // tags and, when no line is bad, adds its words. False with the problems
+  // appended to *problems (nothing added) otherwise.
+  bool LoadUserDictionary(std::string_view bytes, TextEncoding encoding,
+                          std::vector<UserDictProblem>* problems);
+  // Adds words already parsed; returns the number added.
+  int AddUserWords(const std::vector<DictWord>& words);
+  // The part-of-speech tags of the loaded data: the tags a user word may
+  // carry.
+  const std::vector<int>& partOfSpeechTags() const {
+    return posTagger.context.tagTable();
+  }
   // Segments one chunk of double-byte characters (at most kMaxChunkBytes)
   // and ranks its results into rankedResults / rankedScores. A null chunk or
   // one longer than kMaxChunkBytes is refused: false, resultCount() 0 and

@@ -1,5 +1,6 @@
 #include "engine/lexicon/dictionary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -184,6 +185,54 @@ bool CDictionary::Load(const std::string& path, std::string* error) {
     return false;
   }
   return true;
+}
+
+int CDictionary::AddWords(const std::vector<DictWord>& words) {
+  std::vector<int> touched;
+  std::vector<std::size_t> oldSizes(kBucketCount, 0);
+  std::vector<bool> isTouched(kBucketCount, false);
+  int applied = 0;
+  for (const DictWord& w : words) {
+    const int bucket = BucketOf(w.word.c_str());
+    if (bucket < 0 || w.word.empty() ||
+        w.word.size() >= static_cast<std::size_t>(kMaxWordBytes) ||
+        w.word.find('\0') != std::string::npos) {
+      continue;
+    }
+    const std::size_t prefixLength = bucket == kDelimiterBucket ? 0 : 2;
+    if (!isTouched[bucket]) {
+      isTouched[bucket] = true;
+      oldSizes[bucket] = buckets_[bucket].size();
+      touched.push_back(bucket);
+    }
+    buckets_[bucket].push_back(
+        {w.word.substr(prefixLength), w.tag, w.frequency});
+    ++applied;
+  }
+  const auto less = [](const DictEntry& a, const DictEntry& b) {
+    const int cmp = std::string_view(a.text).compare(b.text);
+    return cmp != 0 ? cmp < 0 : a.tag < b.tag;
+  };
+  const auto same = [](const DictEntry& a, const DictEntry& b) {
+    return a.tag == b.tag && a.text == b.text;
+  };
+  for (const int bucket : touched) {
+    std::vector<DictEntry>& entries = buckets_[bucket];
+    // The stored entries come first and the new ones follow in their given
+    // order; a stable sort keeps that order among equal keys, so the last
+    // of each run of equal keys is the one to keep.
+    std::stable_sort(entries.begin() + oldSizes[bucket], entries.end(), less);
+    std::inplace_merge(entries.begin(), entries.begin() + oldSizes[bucket],
+                       entries.end(), less);
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i + 1 < entries.size() && same(entries[i], entries[i + 1])) continue;
+      if (out != i) entries[out] = std::move(entries[i]);
+      ++out;
+    }
+    entries.resize(out);
+  }
+  return applied;
 }
 
 bool CDictionary::ContainsWord(char* word, int tag) const {

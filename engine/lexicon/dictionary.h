@@ -31,6 +31,14 @@ struct DictEntry {
   int frequency = 0;
 };
 
+// A whole word (its first character included) with one tag and frequency,
+// as handed to CDictionary::AddWords.
+struct DictWord {
+  std::string word;  // GBK
+  int tag = 0;
+  int frequency = 0;
+};
+
 class CDictionary {
  public:
   CDictionary();
@@ -51,6 +59,14 @@ class CDictionary {
   bool Load(const std::string& path, std::string* error = nullptr);
   void Clear();
   bool loaded() const { return loaded_; }
+
+  // Sets the frequency of every (word, tag) of `words` in memory, adding the
+  // entries the dictionary lacks; when `words` names the same word and tag
+  // more than once, the last one counts. Words that no bucket can hold
+  // (BucketOf < 0) or that are longer than kMaxWordBytes - 1 bytes are
+  // skipped. Returns the number of words applied. Sorting is redone once
+  // per touched bucket, so a large batch costs O(n log n).
+  int AddWords(const std::vector<DictWord>& words);
 
   bool ContainsWord(char* word, int tag) const;
   int WordFrequency(char* word, int tag) const;

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 
@@ -79,6 +80,59 @@ bool Utf8ToGbk(std::string_view utf8, std::string* out,
   out->clear();
   Converter converter("GBK", "UTF-8");
   return converter.Convert(utf8, out, badOffset);
+}
+
+bool IsValidUtf8(std::string_view text, std::size_t* badOffset) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned lead = byte(i);
+    std::size_t length = 1;
+    // The allowed range of the second byte narrows for some lead bytes.
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      length = 0;
+    }
+    bool ok = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; ok && k < length; ++k) {
+      const unsigned b = byte(i + k);
+      ok = k == 1 ? (b >= low && b <= high) : (b & 0xC0) == 0x80;
+    }
+    if (!ok) {
+      if (badOffset != nullptr) *badOffset = i;
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::size_t Utf8BomLength(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+TextEncoding DetectTextEncoding(std::string_view text) {
+  if (Utf8BomLength(text) > 0) return TextEncoding::Utf8;
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  });
+  return !ascii && IsValidUtf8(text) ? TextEncoding::Utf8 : TextEncoding::Gbk;
 }
 
 std::vector<Utf8Piece> SplitUtf8ForGbk(std::string_view utf8) {

@@ -26,6 +26,21 @@ bool GbkToUtf8(std::string_view gbk, std::string* out,
 bool Utf8ToGbk(std::string_view utf8, std::string* out,
                std::size_t* badOffset = nullptr);
 
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or
+// code points beyond U+10FFFF). Otherwise false with *badOffset (when given)
+// at the first byte of the first ill-formed sequence.
+bool IsValidUtf8(std::string_view text, std::size_t* badOffset = nullptr);
+
+// Length of a UTF-8 byte order mark at the start of `text`: 3 or 0.
+std::size_t Utf8BomLength(std::string_view text);
+
+// The encoding text is read in when none is given: UTF-8 when it begins
+// with a byte order mark, or when it is valid UTF-8 and holds a byte above
+// 0x7F; GBK otherwise (plain ASCII reads the same either way). GBK text is
+// almost never valid UTF-8 beyond a few characters, so a document of
+// Chinese text is told apart reliably.
+TextEncoding DetectTextEncoding(std::string_view text);
+
 // One piece of UTF-8 text as GBK sees it: either a run of characters that
 // GBK can encode (`gbk` holds them) or a single character it cannot, which
 // includes a byte that is not valid UTF-8 (`encodable` false, `gbk` empty).

@@ -1,0 +1,155 @@
+// --user-dict end to end, with the shipped data: user words come out whole
+// in ordinary sentences, and a bad line stops the command before anything is
+// segmented.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/common/cli_runner.h"
+#include "tests/common/temp_dir.h"
+
+namespace veldra {
+namespace {
+
+namespace fs = std::filesystem;
+
+// UTF-8 bytes of a u8 literal (plain literals are GBK in the tests).
+std::string U8(const char8_t* text) {
+  return std::string(reinterpret_cast<const char*>(text));
+}
+
+class UserDictCliTest : public ::testing::Test {
+ protected:
+  test::RunResult Run(const std::vector<std::string>& args,
+                      const std::string& input = "") {
+    return test::RunProgram(VELDRA_BIN, args, input, tmp_.path());
+  }
+  std::string data() const { return std::string(VELDRA_SOURCE_DIR) + "/data"; }
+
+  test::TempDir tmp_;
+};
+
+TEST_F(UserDictCliTest, UserWordsComeOutWhole) {
+  struct Case {
+    const char* name;
+    std::string dictionary;
+    std::string sentence;
+    std::string without;  // the shipped data alone
+    std::string with;
+  };
+  const std::vector<Case> cases = {
+      {"a new word inside a sentence", U8(u8"云芯智算\n"),
+       U8(u8"公司推出了云芯智算平台。"),
+       U8(u8"公司/n 推出/v 了/u 云/n 芯/ng 智/ag 算/v 平台/n 。/w"),
+       U8(u8"公司/n 推出/v 了/u 云芯智算/n 平台/n 。/w")},
+      {"a word over a dictionary word (邦德), and a prefix of another "
+       "user word",
+       U8(u8"瑞邦德信\n瑞邦\n"), U8(u8"瑞邦公司和瑞邦德信合作。"),
+       U8(u8"瑞邦/nr 公司/n 和/c 瑞/ag 邦德/nr 信/n 合作/vn 。/w"),
+       U8(u8"瑞邦/n 公司/n 和/c 瑞邦德信/n 合作/vn 。/w")},
+      {"a one-character word with a tag", U8(u8"砼 10 nz\n"),
+       U8(u8"工地上浇了砼。"), U8(u8"工地/n 上/f 浇/v 了/u 砼/n 。/w"),
+       U8(u8"工地/n 上/f 浇/v 了/u 砼/nz 。/w")},
+      {"digits and Latin letters", U8(u8"云芯X1 100 nz\n"),
+       U8(u8"云芯X1发布了。"), U8(u8"云/n 芯/q X1/nx 发布/v 了/u 。/w"),
+       U8(u8"云芯X1/nz 发布/v 了/u 。/w")},
+      {"the same word twice: the last frequency counts",
+       U8(u8"信息技术 1\n信息技术 300000\n"),
+       U8(u8"我们讨论信息技术的问题。"),
+       U8(u8"我们/r 讨论/v 信息/n 技术/n 的/u 问题/n 。/w"),
+       U8(u8"我们/r 讨论/v 信息技术/n 的/u 问题/n 。/w")},
+      {"the same word twice, the other way round",
+       U8(u8"信息技术 300000\n信息技术 1\n"),
+       U8(u8"我们讨论信息技术的问题。"),
+       U8(u8"我们/r 讨论/v 信息/n 技术/n 的/u 问题/n 。/w"),
+       U8(u8"我们/r 讨论/v 信息/n 技术/n 的/u 问题/n 。/w")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dict = tmp_.Write("user.txt", c.dictionary);
+    const std::vector<std::string> common = {"segment", "--data", data(),
+                                             "--internal-tags", "--encoding",
+                                             "utf-8"};
+    test::RunResult r = Run(common, c.sentence + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.without + "\n");
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--user-dict", dict});
+    r = Run(args, c.sentence + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.with + "\n");
+  }
+}
+
+TEST_F(UserDictCliTest, SeveralFilesAndTheBatchRun) {
+  const std::string first = tmp_.Write("first.txt", U8(u8"云芯智算\n"));
+  const std::string second =
+      tmp_.Write("second.txt", U8(u8"# terms of the lab\n瑞邦德信 5000 nz\n"));
+  const std::string work = tmp_.path() + "/work";
+  fs::create_directories(work + "/tech");
+  tmp_.Write("work/tech/a.txt", U8(u8"瑞邦德信推出了云芯智算平台。"));
+  const test::RunResult r =
+      Run({"batch", work, "--data", data(), "--encoding", "utf-8", "--tags",
+           "--quiet", "--jobs", "2", "--user-dict", first, "--user-dict",
+           second});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadBytes(tmp_.path() + "/Split/tech/a_cla.txt"),
+            U8(u8"瑞邦德信/n 推出/v 云芯智算/n 平台/n "));
+}
+
+TEST_F(UserDictCliTest, BadLinesStopTheCommandBeforeAnySegmenting) {
+  const std::string dict =
+      tmp_.Write("bad.txt", U8(u8"云芯智算\n瑞邦 many\n\n砼 5 zz\n"));
+  const std::string missing = tmp_.path() + "/missing.txt";
+  test::RunResult r =
+      Run({"segment", "--data", data(), "--encoding", "utf-8", "--user-dict",
+           dict, "--user-dict", missing},
+          U8(u8"我们\n"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(dict + ":2: frequency 'many'"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(dict + ":4: unknown tag 'zz'"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+
+  const std::string work = tmp_.path() + "/work";
+  fs::create_directories(work + "/tech");
+  tmp_.Write("work/tech/a.txt", U8(u8"我们"));
+  r = Run({"batch", work, "--data", data(), "--user-dict", dict});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(dict + ":2:"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(tmp_.path() + "/Split"));
+
+  r = Run({"segment", "--data", data(), "--user-dict"});
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(UserDictCliTest, AHundredThousandWordsLoad) {
+  // Correctness at scale; the load time is measured, not tested (see
+  // docs/user-dictionary.md).
+  std::string text;
+  const std::string chars = U8(u8"云星智链芯码图算端研汇邦瑞捷德信光海岭青");
+  const size_t n = chars.size() / 3;  // three bytes a character
+  for (int i = 0; i < 100000; ++i) {
+    std::string word;
+    int v = i;
+    for (int k = 0; k < 5; ++k) {
+      word += chars.substr((v % n) * 3, 3);
+      v /= static_cast<int>(n);
+    }
+    text += word + " 7\n";
+  }
+  text += U8(u8"云芯智算\n");
+  const std::string dict = tmp_.Write("big.txt", text);
+  const test::RunResult r =
+      Run({"segment", "--data", data(), "--encoding", "utf-8", "--user-dict",
+           dict},
+          U8(u8"公司推出了云芯智算平台。\n"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, U8(u8"公司 推出 了 云芯智算 平台 。\n"));
+}
+
+}  // namespace
+}  // namespace veldra
