@@ -79,8 +79,20 @@ void ProcessDocument(CWordSegment& segmenter, char* chunk,
                                std::to_string(nul) +
                                " ends the document; the rest is not segmented");
   }
-  if (options.encoding == TextEncoding::Utf8) {
-    content = Utf8DocumentToGbk(content);
+  const TextEncoding input = options.detectEncoding
+                                 ? DetectTextEncoding(content)
+                                 : options.encoding;
+  if (input == TextEncoding::Utf8) {
+    ConversionLoss loss;
+    content = Utf8DocumentToGbk(content, &loss);
+    if (loss.count > 0) {
+      result->warnings.push_back(
+          job.inputPath + ": " + std::to_string(loss.count) +
+          (loss.count == 1 ? " character" : " characters") +
+          " that GBK cannot hold, or bytes that are not UTF-8 (the first at "
+          "byte " + std::to_string(loss.firstOffset) +
+          "), left out of the output");
+    }
   }
   std::string output;
   SegmentText(segmenter, chunk, content.c_str(), options.removeStopWords,
@@ -180,6 +192,34 @@ class CParallelRun {
   std::vector<std::thread> threads_;
 };
 
+// The encoding of the run's outputs: `encoding`, unless the documents are
+// detected and every one of them that can be read is UTF-8 (plain ASCII
+// included).
+TextEncoding OutputEncoding(const ScanResult& scan,
+                            const BatchOptions& options) {
+  if (!options.detectEncoding) return options.encoding;
+  if (!options.utf8WhenAllUtf8) return options.encoding;
+  bool any = false;
+  for (const std::string& name : scan.classNames) {
+    std::vector<std::string> documents;
+    std::string error;
+    ListEntries(scan.workDir + name + "/", EntryKind::Document,
+                kDocumentPattern, &documents, &error);
+    for (const std::string& document : documents) {
+      std::string content;
+      if (!ReadWholeFile(scan.workDir + name + "/" + document, &content,
+                         &error)) {
+        continue;  // reported when the document's turn comes
+      }
+      // Plain ASCII is UTF-8 too; anything else that is not valid UTF-8
+      // keeps the run's outputs in `encoding`.
+      if (!IsValidUtf8(content)) return options.encoding;
+      any = true;
+    }
+  }
+  return any ? TextEncoding::Utf8 : options.encoding;
+}
+
 }  // namespace
 
 bool ScanClasses(ScanResult* scan, std::string* error) {
@@ -250,6 +290,8 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
     return BatchOutcome::DataLoadFailed;
   }
   g_wordSegment.AddUserWords(options.userWords);
+  BatchOptions resolved = options;
+  resolved.encoding = OutputEncoding(scan, options);
   g_wordSegment.stageMask = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON;
 
   BatchProgress report;
@@ -288,13 +330,13 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
   }
   std::unique_ptr<CParallelRun> parallel;
   if (workers > 1) {
-    parallel = std::make_unique<CParallelRun>(jobs, options);
+    parallel = std::make_unique<CParallelRun>(jobs, resolved);
     parallel->Start(workers);
   }
   auto take = [&](size_t i) {
     if (parallel) return parallel->Take(i);
     DocumentResult r;
-    ProcessDocument(g_wordSegment, g_chunk, jobs[i], options, &r);
+    ProcessDocument(g_wordSegment, g_chunk, jobs[i], resolved, &r);
     return r;
   };
 

@@ -48,7 +48,14 @@ struct BatchOptions {
   std::string dataDir;  // the folder holding coreDict.dct etc.; empty:
                         // "data" below the current directory
   int jobs = 1;         // segmenters working in parallel
+  // The encoding of the outputs and summaries, and of the documents when
+  // they are not detected.
   TextEncoding encoding = TextEncoding::Gbk;
+  // Read each document in its own encoding (DetectTextEncoding).
+  bool detectEncoding = false;
+  // With detection: write UTF-8 instead of `encoding` when every document
+  // of the run is UTF-8.
+  bool utf8WhenAllUtf8 = false;
   // User words every segmenter of the run adds after loading its data.
   std::vector<DictWord> userWords;
 };
@@ -59,7 +66,9 @@ struct BatchProgress {
   uint64_t bytesDone = 0;       // bytes of the documents read so far
   // Problems met since the previous call (UTF-8, each naming its file): a
   // document that could not be read or written, a summary that could not be
-  // written, a document cut short by a NUL byte. The run goes on after each.
+  // written, a document cut short by a NUL byte, a document with characters
+  // the segmenter's GBK cannot hold (once per document: they are left out).
+  // The run goes on after each.
   std::vector<std::string> warnings;
   // Documents that could not be read or written and summaries that could
   // not be written, so far.

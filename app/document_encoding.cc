@@ -6,16 +6,21 @@
 
 namespace veldra {
 
-std::string Utf8DocumentToGbk(std::string_view utf8) {
+std::string Utf8DocumentToGbk(std::string_view utf8, ConversionLoss* loss) {
+  const std::size_t bom = Utf8BomLength(utf8);
+  utf8.remove_prefix(bom);
   std::string gbk;
   if (Utf8ToGbk(utf8, &gbk)) return gbk;
   gbk.clear();
+  std::size_t offset = bom;
   for (const Utf8Piece& piece : SplitUtf8ForGbk(utf8)) {
     if (piece.encodable) {
       gbk += piece.gbk;
     } else {
       gbk += '?';
+      if (loss != nullptr && loss->count++ == 0) loss->firstOffset = offset;
     }
+    offset += piece.utf8.size();
   }
   return gbk;
 }

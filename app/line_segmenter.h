@@ -42,6 +42,9 @@ class CLineSegmenter {
   // `segmenter` must be loaded; its stageMask is used as it stands.
   CLineSegmenter(CWordSegment* segmenter, TextEncoding encoding);
 
+  // The encoding of the lines from now on.
+  void set_encoding(TextEncoding encoding) { encoding_ = encoding; }
+
   // Cuts `line` (without its line end) into *words (cleared first).
   void SegmentLine(std::string_view line, std::vector<LineWord>* words);
 

@@ -36,7 +36,11 @@ constexpr char kUsage[] =
     "                      with the program)\n"
     "  --jobs N            documents segmented in parallel (default: the\n"
     "                      number of cores); the output does not depend on it\n"
-    "  --encoding ENC      gbk (default) or utf-8, for documents and outputs\n"
+    "  --encoding ENC      auto (default): each document is read as UTF-8\n"
+    "                      when it is valid UTF-8 with non-ASCII bytes (or\n"
+    "                      begins with a byte order mark), else as GBK; the\n"
+    "                      outputs are UTF-8 when every document is, else\n"
+    "                      GBK. gbk or utf-8: documents and outputs in it\n"
     "  --user-dict FILE    add the words of FILE (one a line: word\n"
     "                      [frequency [tag]]; UTF-8, GBK with --encoding gbk)\n"
     "                      to the dictionary; may be given more than once\n"
@@ -145,6 +149,8 @@ class CProgressPrinter {
 int RunBatchCommand(int argc, char** argv) {
   BatchOptions options;
   options.jobs = CoreCount();
+  options.detectEncoding = true;
+  options.utf8WhenAllUtf8 = true;
   std::string workDir;
   std::string dataFlag;
   bool quiet = false;
@@ -189,10 +195,11 @@ int RunBatchCommand(int argc, char** argv) {
       }
     } else if (reader.Value(arg, "--encoding", &value, &error)) {
       if (!error.empty()) return Usage(error);
-      if (!ParseEncoding(value, &options.encoding)) {
-        return Usage("option --encoding takes gbk or utf-8, not '" + value +
-                     "'");
+      if (!ParseEncoding(value, &options.detectEncoding,
+                         &options.encoding)) {
+        return Usage(EncodingError(value));
       }
+      options.utf8WhenAllUtf8 = options.detectEncoding;
     } else {
       return Usage("unknown option " + arg);
     }
@@ -216,7 +223,9 @@ int RunBatchCommand(int argc, char** argv) {
       return 1;
     }
     std::vector<std::string> messages;
-    if (!ReadUserDictionaries(userDicts, options.encoding,
+    if (!ReadUserDictionaries(userDicts,
+                              UserDictEncoding(options.detectEncoding,
+                                               options.encoding),
                               tags, &options.userWords, &messages)) {
       for (const std::string& m : messages) {
         std::fprintf(stderr, "veldra batch: %s\n", m.c_str());

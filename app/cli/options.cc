@@ -24,8 +24,24 @@ bool COptionReader::Value(const std::string& arg, const std::string& name,
   return false;
 }
 
-bool ParseEncoding(const std::string& text, TextEncoding* encoding) {
-  return ParseTextEncoding(text, encoding);
+bool ParseEncoding(const std::string& text, bool* detect,
+                   TextEncoding* encoding) {
+  if (text == "auto") {
+    *detect = true;
+    return true;
+  }
+  if (!ParseTextEncoding(text, encoding)) return false;
+  *detect = false;
+  return true;
+}
+
+std::string EncodingError(const std::string& text) {
+  return "option --encoding takes auto, gbk or utf-8, not '" + text + "'";
+}
+
+TextEncoding UserDictEncoding(bool detect, TextEncoding encoding) {
+  return !detect && encoding == TextEncoding::Gbk ? TextEncoding::Gbk
+                                                  : TextEncoding::Utf8;
 }
 
 bool ParseInt(const std::string& text, int low, int high, int* value) {

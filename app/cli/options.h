@@ -30,7 +30,15 @@ class COptionReader {
   int index_ = 1;
 };
 
-bool ParseEncoding(const std::string& text, TextEncoding* encoding);
+// The --encoding option: "auto" (*detect true) or an encoding that
+// ParseTextEncoding knows (*detect false).
+bool ParseEncoding(const std::string& text, bool* detect,
+                   TextEncoding* encoding);
+// The message for a value ParseEncoding refuses.
+std::string EncodingError(const std::string& text);
+// The encoding of user dictionaries: GBK when --encoding gbk is given,
+// UTF-8 otherwise.
+TextEncoding UserDictEncoding(bool detect, TextEncoding encoding);
 // A whole decimal (or 0x hexadecimal) number within [low, high].
 bool ParseInt(const std::string& text, int low, int high, int* value);
 

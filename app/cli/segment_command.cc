@@ -41,7 +41,11 @@ constexpr char kUsage[] =
     "  --data DIR          data folder (default: $VELDRA_DATA, else ./data\n"
     "                      when it holds the data files, else the data built\n"
     "                      with the program)\n"
-    "  --encoding ENC      gbk (default) or utf-8, for input and output\n"
+    "  --encoding ENC      auto (default): each input is read as UTF-8 when\n"
+    "                      it begins with a byte order mark or its first\n"
+    "                      line with non-ASCII bytes is valid UTF-8, else as\n"
+    "                      GBK, and written back in the same encoding; gbk\n"
+    "                      or utf-8: input and output in it\n"
     "  --user-dict FILE    add the words of FILE (one a line: word\n"
     "                      [frequency [tag]]; UTF-8, GBK with --encoding gbk)\n"
     "                      to the dictionary; may be given more than once\n"
@@ -83,9 +87,31 @@ void WriteLine(const std::vector<LineWord>& words, TagStyle style,
   out->push_back('\n');
 }
 
+bool HasNonAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
 // Streams one input through the segmenter. False on a read or write error.
+// With `detect`, a byte order mark at the start, or else the first line
+// holding non-ASCII bytes, decides the input's encoding (lines before it
+// read the same in either), so the filter still streams line by line.
 bool SegmentStream(std::FILE* in, const char* name, CLineSegmenter* lines,
-                   TagStyle style, bool flushEachLine) {
+                   TagStyle style, bool flushEachLine, bool detect,
+                   bool verbose) {
+  bool decided = !detect;
+  bool firstLine = true;
+  if (detect) lines->set_encoding(TextEncoding::Gbk);
+  auto decide = [&](TextEncoding encoding) {
+    lines->set_encoding(encoding);
+    decided = true;
+    if (verbose) {
+      std::fprintf(stderr, "veldra segment: %s read as %s\n", name,
+                   encoding == TextEncoding::Utf8 ? "UTF-8" : "GBK");
+    }
+  };
   char* buffer = nullptr;
   size_t capacity = 0;
   std::vector<LineWord> words;
@@ -104,7 +130,18 @@ bool SegmentStream(std::FILE* in, const char* name, CLineSegmenter* lines,
     }
     size_t length = static_cast<size_t>(n);
     if (length > 0 && buffer[length - 1] == '\n') --length;
-    lines->SegmentLine(std::string_view(buffer, length), &words);
+    std::string_view line(buffer, length);
+    if (!decided) {
+      const size_t bom = firstLine ? Utf8BomLength(line) : 0;
+      if (bom > 0) {
+        line.remove_prefix(bom);
+        decide(TextEncoding::Utf8);
+      } else if (HasNonAscii(line)) {
+        decide(DetectTextEncoding(line));
+      }
+    }
+    firstLine = false;
+    lines->SegmentLine(line, &words);
     WriteLine(words, style, &out);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() ||
         (flushEachLine && std::fflush(stdout) != 0)) {
@@ -122,6 +159,7 @@ int RunSegmentCommand(int argc, char** argv) {
   TagStyle style = TagStyle::None;
   int stages = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON;
   TextEncoding encoding = TextEncoding::Gbk;
+  bool detect = true;
   std::string dataFlag;
   bool verbose = false;
   std::vector<std::string> files;
@@ -160,9 +198,8 @@ int RunSegmentCommand(int argc, char** argv) {
       }
     } else if (reader.Value(arg, "--encoding", &value, &error)) {
       if (!error.empty()) return Usage(error);
-      if (!ParseEncoding(value, &encoding)) {
-        return Usage("option --encoding takes gbk or utf-8, not '" + value +
-                     "'");
+      if (!ParseEncoding(value, &detect, &encoding)) {
+        return Usage(EncodingError(value));
       }
     } else {
       return Usage("unknown option " + arg);
@@ -186,7 +223,7 @@ int RunSegmentCommand(int argc, char** argv) {
   if (!userDicts.empty()) {
     std::vector<DictWord> userWords;
     std::vector<std::string> messages;
-    if (!ReadUserDictionaries(userDicts, encoding,
+    if (!ReadUserDictionaries(userDicts, UserDictEncoding(detect, encoding),
                               segmenter->partOfSpeechTags(), &userWords,
                               &messages)) {
       for (const std::string& m : messages) {
@@ -210,7 +247,7 @@ int RunSegmentCommand(int argc, char** argv) {
   for (const std::string& file : files) {
     if (file == "-") {
       if (!SegmentStream(stdin, "standard input", &lines, style,
-                         flushEachLine)) {
+                         flushEachLine, detect, verbose)) {
         status = 1;
       }
       continue;
@@ -222,7 +259,8 @@ int RunSegmentCommand(int argc, char** argv) {
       status = 1;
       continue;
     }
-    if (!SegmentStream(in, file.c_str(), &lines, style, flushEachLine)) {
+    if (!SegmentStream(in, file.c_str(), &lines, style, flushEachLine,
+                       detect, verbose)) {
       status = 1;
     }
     std::fclose(in);

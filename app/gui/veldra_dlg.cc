@@ -255,7 +255,9 @@ void CVeldraDlg::OnBnClickedRun() {
   options.tagOutput = tagOutput;
   options.dataDir = ResolveStartDirData(m_strStartDir).dir;  // looked up afresh each run
   options.jobs = std::max(1, QThread::idealThreadCount());
+  // Each document is read as detected; the outputs stay GBK.
   options.encoding = TextEncoding::Gbk;
+  options.detectEncoding = true;
 
   BatchRunner runner = m_runBatch;
   if (!runner) runner = RunBatch;

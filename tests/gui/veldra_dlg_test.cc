@@ -30,6 +30,7 @@
 #include "app/gui/screenshot.h"
 #include "app/gui/veldra_app.h"
 #include "app/gui/veldra_dlg.h"
+#include "engine/text/encoding.h"
 #include "tests/gui/gbk_fixture.h"
 
 namespace veldra {
@@ -478,6 +479,33 @@ class DlgTest : public QObject {
     QCOMPARE(finance[0], QStringLiteral("1"));
     QVERIFY(QFileInfo::exists(split + QStringLiteral("财经/a.b_cla.txt")));
     QVERIFY(!QFileInfo::exists(split + QStringLiteral("stray_cla.txt")));
+  }
+
+  void endToEndRunReadsAUtf8DocumentAndWritesGbk() {
+    // The same text as 001.txt, in UTF-8: detected, segmented alike and
+    // written in GBK like every output of the dialog.
+    std::string utf8;
+    QVERIFY(GbkToUtf8(GuiTestDocument(0), &utf8));
+    WriteFile(workDir_ + QStringLiteral("/体育/003.txt"), utf8);
+    QVERIFY(QDir(startDir_).mkdir(QStringLiteral("data")));
+    std::string error;
+    QVERIFY2(WriteGuiTestData(Bytes(startDir_ + QStringLiteral("/data")),
+                              &error),
+             error.c_str());
+    auto dlg = MakeDialog(workDir_);
+    QSignalSpy finished(dlg.get(), &CVeldraDlg::RunFinished);
+    dlg->OnBnClickedOpen();
+    dlg->OnBnClickedRun();
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(messages_, QStringList{QStringLiteral("分词完成！")});
+    const QString split = tmp_->filePath(QStringLiteral("corpus/Split/体育/"));
+    QFile gbk(split + QStringLiteral("001_cla.txt"));
+    QFile fromUtf8(split + QStringLiteral("003_cla.txt"));
+    QVERIFY(gbk.open(QIODevice::ReadOnly));
+    QVERIFY(fromUtf8.open(QIODevice::ReadOnly));
+    const QByteArray expected = gbk.readAll();
+    QVERIFY(expected.contains(QByteArray::fromStdString(GuiTestWord())));
+    QCOMPARE(fromUtf8.readAll(), expected);
   }
 
   void endToEndRunWithoutDataReportsTheMissingFile() {

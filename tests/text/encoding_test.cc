@@ -1,6 +1,7 @@
 #include "engine/text/encoding.h"
 
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -59,6 +60,37 @@ TEST(EncodingTest, SplitPassesUnencodableCharactersThrough) {
   pieces = SplitUtf8ForGbk("\xE4\xB8");
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_FALSE(pieces[0].encodable);
+}
+
+TEST(EncodingTest, ValidUtf8AndDetection) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool valid;
+    size_t badOffset;
+    TextEncoding detected;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", true, 0, TextEncoding::Gbk},
+      {"ASCII", "the cat", true, 0, TextEncoding::Gbk},
+      {"UTF-8", "a\xE4\xBB\x8A\xF0\x9F\x98\x80", true, 0, TextEncoding::Utf8},
+      {"byte order mark alone", "\xEF\xBB\xBFabc", true, 0,
+       TextEncoding::Utf8},
+      {"GBK", "\xBD\xF1\xCC\xEC", false, 0, TextEncoding::Gbk},
+      {"GBK valid for its first bytes", "\xC2\xBD\xC2\xB7\xD4\xCB", false, 4,
+       TextEncoding::Gbk},
+      {"overlong", "ab\xC0\xAF", false, 2, TextEncoding::Gbk},
+      {"surrogate", "\xED\xA0\x80", false, 0, TextEncoding::Gbk},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, 0, TextEncoding::Gbk},
+      {"cut short", "\xE4\xBB", false, 0, TextEncoding::Gbk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t bad = 99;
+    EXPECT_EQ(IsValidUtf8(c.text, &bad), c.valid);
+    if (!c.valid) EXPECT_EQ(bad, c.badOffset);
+    EXPECT_EQ(DetectTextEncoding(c.text), c.detected);
+  }
 }
 
 }  // namespace
