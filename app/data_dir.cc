@@ -1,6 +1,8 @@
 #include "app/data_dir.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "app/file_io.h"
 
@@ -17,7 +19,21 @@ DataDirChoice ResolveDataDir(const std::string& flag) {
   if (IsRegularFile("data/coreDict.dct")) {
     return {"data", "found below the current directory"};
   }
+  const std::string installed = InstalledDataDir();
+  if (!installed.empty() && IsRegularFile(installed + "/coreDict.dct")) {
+    return {installed, "installed with the program"};
+  }
   return {VELDRA_SOURCE_DATA_DIR, "built with the program"};
+}
+
+std::string InstalledDataDir() {
+  std::error_code ec;
+  const std::filesystem::path exe =
+      std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return std::string();
+  return (exe.parent_path().parent_path() / "share" / "veldra")
+      .lexically_normal()
+      .string();
 }
 
 DataDirChoice ResolveStartDirData(const std::string& startDir) {

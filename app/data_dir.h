@@ -17,9 +17,15 @@ struct DataDirChoice {
 
 // The data folder: `flag` (the --data option) when not empty; else
 // $VELDRA_DATA when set and not empty; else "data" below the current
-// directory when it holds coreDict.dct; else the data folder the program was
-// built with.
+// directory when it holds coreDict.dct; else the installed data,
+// share/veldra beside the program's bin folder, when it holds coreDict.dct;
+// else the data folder the program was built with.
 DataDirChoice ResolveDataDir(const std::string& flag);
+
+// share/veldra beside the folder of the running program (<prefix>/bin ->
+// <prefix>/share/veldra), where `cmake --install` puts the data; empty when
+// the program's path cannot be read.
+std::string InstalledDataDir();
 
 // The dialog's data folder: "data" below the start directory when it holds
 // coreDict.dct (the program was started beside its data), else as

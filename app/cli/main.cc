@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/cli/commands.h"
+#include "app/data_dir.h"
 #include "tools/commands.h"
 
 namespace {
@@ -33,7 +34,8 @@ void PrintUsage(std::FILE* out) {
   }
   std::fprintf(out,
                "\nRun 'veldra <command> --help' for the options of a "
-               "command.\n");
+               "command;\n'veldra --version' prints the version and the data "
+               "folder found.\n");
 }
 
 }  // namespace
@@ -50,7 +52,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(name, "--version") == 0) {
-    std::printf("veldra 1.0\n");
+    const veldra::DataDirChoice data = veldra::ResolveDataDir("");
+    std::printf("veldra %s\ndata: %s (%s)\n", VELDRA_VERSION, data.dir.c_str(),
+                data.source.c_str());
     return 0;
   }
   for (const Subcommand& c : kSubcommands) {
