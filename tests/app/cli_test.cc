@@ -12,6 +12,7 @@
 #include "engine/text/encoding.h"
 #include "gtest/gtest.h"
 #include "tests/app/test_data.h"
+#include "tests/common/cli_runner.h"
 
 namespace veldra {
 namespace {
@@ -22,23 +23,7 @@ using apptest::TempDir;
 using apptest::WriteFile;
 using Tree = std::map<std::string, std::string>;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
+using test::RunResult;
 
 class CliTest : public ::testing::Test {
  protected:
@@ -51,18 +36,7 @@ class CliTest : public ::testing::Test {
 
   RunResult Run(const std::vector<std::string>& args,
                 const std::string& input = "") {
-    std::string command = Quote(VELDRA_BIN);
-    for (const std::string& a : args) command += " " + Quote(a);
-    const std::string in = tmp_.path() + "/stdin";
-    WriteFile(in, input);
-    command += " <" + Quote(in) + " >" + Quote(tmp_.path() + "/stdout") +
-               " 2>" + Quote(tmp_.path() + "/stderr");
-    RunResult r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(tmp_.path() + "/stdout");
-    r.err = ReadFile(tmp_.path() + "/stderr");
-    return r;
+    return test::RunProgram(VELDRA_BIN, args, input, tmp_.path());
   }
 
   TempDir tmp_;

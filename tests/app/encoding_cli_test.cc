@@ -15,23 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// UTF-8 bytes of a u8 literal; plain literals are GBK in the tests.
-std::string U8(const char8_t* text) {
-  return std::string(reinterpret_cast<const char*>(text));
-}
+using test::U8;
 
 const std::string kBom = "\xEF\xBB\xBF";
 
-class EncodingCliTest : public ::testing::Test {
- protected:
-  test::RunResult Run(const std::vector<std::string>& args,
-                      const std::string& input = "") {
-    return test::RunProgram(VELDRA_BIN, args, input, tmp_.path());
-  }
-  std::string data() const { return std::string(VELDRA_SOURCE_DIR) + "/data"; }
-
-  test::TempDir tmp_;
-};
+using EncodingCliTest = test::ShippedDataCliTest;
 
 TEST_F(EncodingCliTest, SegmentAnswersInTheEncodingItRead) {
   struct Case {

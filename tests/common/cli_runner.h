@@ -1,7 +1,7 @@
 // Runs the `veldra` command line (VELDRA_BIN) for end-to-end tests: the
 // arguments are quoted for the shell, standard input comes from a file and
-// standard output and error are captured. One runner per test; it keeps its
-// files in the directory it is given.
+// standard output and error are captured. Tests that include it are built
+// with VELDRA_BIN and VELDRA_SOURCE_DIR (tests/CMakeLists.txt).
 #ifndef VELDRA_TESTS_COMMON_CLI_RUNNER_H_
 #define VELDRA_TESTS_COMMON_CLI_RUNNER_H_
 
@@ -12,6 +12,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/common/temp_dir.h"
+#include "tests/common/utf8_literal.h"
 
 namespace veldra::test {
 
@@ -58,6 +62,19 @@ inline RunResult RunProgram(const std::string& program,
   r.err = ReadBytes(scratch + "/stderr");
   return r;
 }
+
+// A test that runs veldra with the shipped data, in a scratch directory of
+// its own.
+class ShippedDataCliTest : public ::testing::Test {
+ protected:
+  RunResult Run(const std::vector<std::string>& args,
+                const std::string& input = "") {
+    return RunProgram(VELDRA_BIN, args, input, tmp_.path());
+  }
+  std::string data() const { return std::string(VELDRA_SOURCE_DIR) + "/data"; }
+
+  TempDir tmp_;
+};
 
 }  // namespace veldra::test
 

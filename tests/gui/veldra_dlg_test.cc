@@ -147,6 +147,17 @@ class DlgTest : public QObject {
     return child;
   }
 
+ private:
+  // The fixture's data below the start directory, where the dialog looks
+  // first.
+  void WriteStartDirData() {
+    QVERIFY(QDir(startDir_).mkdir(QStringLiteral("data")));
+    std::string error;
+    QVERIFY2(WriteGuiTestData(Bytes(startDir_ + QStringLiteral("/data")),
+                              &error),
+             error.c_str());
+  }
+
  private slots:
   void init() {
     tmp_ = std::make_unique<QTemporaryDir>();
@@ -449,11 +460,7 @@ class DlgTest : public QObject {
   }
 
   void endToEndRunWritesTheSplitTree() {
-    QVERIFY(QDir(startDir_).mkdir(QStringLiteral("data")));
-    std::string error;
-    QVERIFY2(WriteGuiTestData(Bytes(startDir_ + QStringLiteral("/data")),
-                              &error),
-             error.c_str());
+    WriteStartDirData();
     auto dlg = MakeDialog(workDir_);
     dlg->show();
     Child<QPushButton>(dlg.get(), "openButton")->click();
@@ -487,11 +494,7 @@ class DlgTest : public QObject {
     std::string utf8;
     QVERIFY(GbkToUtf8(GuiTestDocument(0), &utf8));
     WriteFile(workDir_ + QStringLiteral("/体育/003.txt"), utf8);
-    QVERIFY(QDir(startDir_).mkdir(QStringLiteral("data")));
-    std::string error;
-    QVERIFY2(WriteGuiTestData(Bytes(startDir_ + QStringLiteral("/data")),
-                              &error),
-             error.c_str());
+    WriteStartDirData();
     auto dlg = MakeDialog(workDir_);
     QSignalSpy finished(dlg.get(), &CVeldraDlg::RunFinished);
     dlg->OnBnClickedOpen();

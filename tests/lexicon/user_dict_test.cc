@@ -7,14 +7,12 @@
 
 #include "engine/lexicon/dictionary.h"
 #include "gtest/gtest.h"
+#include "tests/common/utf8_literal.h"
 
 namespace veldra {
 namespace {
 
-// UTF-8 bytes of a u8 literal (plain literals are GBK in the tests).
-std::string U8(const char8_t* text) {
-  return std::string(reinterpret_cast<const char*>(text));
-}
+using test::U8;
 
 const std::vector<int> kTags = {kTagN, kTagV, kTagNz};
 
