@@ -233,6 +233,11 @@ int RunBatchCommand(int argc, char** argv) {
       }
       return 2;
     }
+    if (verbose) {
+      std::fprintf(stderr, "veldra batch: %zu user words from %zu file%s\n",
+                   options.userWords.size(), userDicts.size(),
+                   userDicts.size() == 1 ? "" : "s");
+    }
   }
 
   ScanResult scan;

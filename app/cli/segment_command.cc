@@ -233,6 +233,11 @@ int RunSegmentCommand(int argc, char** argv) {
       return 2;
     }
     segmenter->AddUserWords(userWords);
+    if (verbose) {
+      std::fprintf(stderr, "veldra segment: %zu user words from %zu file%s\n",
+                   userWords.size(), userDicts.size(),
+                   userDicts.size() == 1 ? "" : "s");
+    }
   }
   segmenter->stageMask = static_cast<uint16_t>(stages);
   CLineSegmenter lines(segmenter.get(), encoding);

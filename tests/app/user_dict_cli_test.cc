@@ -79,9 +79,11 @@ TEST_F(UserDictCliTest, SeveralFilesAndTheBatchRun) {
   tmp_.Write("work/tech/a.txt", U8(u8"瑞邦德信推出了云芯智算平台。"));
   const test::RunResult r =
       Run({"batch", work, "--data", data(), "--encoding", "utf-8", "--tags",
-           "--quiet", "--jobs", "2", "--user-dict", first, "--user-dict",
-           second});
+           "--quiet", "--verbose", "--jobs", "2", "--user-dict", first,
+           "--user-dict", second});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("2 user words from 2 files"), std::string::npos)
+      << r.err;
   EXPECT_EQ(test::ReadBytes(tmp_.path() + "/Split/tech/a_cla.txt"),
             U8(u8"瑞邦德信/n 推出/v 云芯智算/n 平台/n "));
 }
