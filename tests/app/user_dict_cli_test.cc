@@ -1,7 +1,9 @@
 // --user-dict end to end, with the shipped data: user words come out whole
 // in ordinary sentences, and a bad line stops the command before anything is
 // segmented.
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,55 +20,79 @@ using test::U8;
 
 using UserDictCliTest = test::ShippedDataCliTest;
 
+// The words of one output line: "word/tag" tokens.
+std::vector<std::string> Tokens(const std::string& line) {
+  std::vector<std::string> tokens;
+  std::istringstream in(line);
+  for (std::string t; in >> t;) tokens.push_back(t);
+  return tokens;
+}
+
+bool HasToken(const std::string& line, const std::string& token) {
+  const std::vector<std::string> tokens = Tokens(line);
+  return std::find(tokens.begin(), tokens.end(), token) != tokens.end();
+}
+
+// The word part of every token.
+bool HasWord(const std::string& line, const std::string& word) {
+  for (const std::string& t : Tokens(line)) {
+    if (t.substr(0, t.rfind('/')) == word) return true;
+  }
+  return false;
+}
+
 TEST_F(UserDictCliTest, UserWordsComeOutWhole) {
+  // Checked token by token, so that the rest of each sentence may follow
+  // the data as it is retrained.
   struct Case {
     const char* name;
     std::string dictionary;
     std::string sentence;
-    std::string without;  // the shipped data alone
-    std::string with;
+    std::string split;                // a word the data alone splits
+    std::vector<std::string> whole;   // word/tag with the dictionary
+    std::vector<std::string> absent;  // words not whole with it
   };
   const std::vector<Case> cases = {
       {"a new word inside a sentence", U8(u8"云芯智算\n"),
-       U8(u8"公司推出了云芯智算平台。"),
-       U8(u8"公司/n 推出/v 了/u 云/n 芯/ng 智/ag 算/v 平台/n 。/w"),
-       U8(u8"公司/n 推出/v 了/u 云芯智算/n 平台/n 。/w")},
+       U8(u8"公司推出了云芯智算平台。"), U8(u8"云芯智算"),
+       {U8(u8"云芯智算/n"), U8(u8"平台/n")}, {}},
       {"a word over a dictionary word (邦德), and a prefix of another "
        "user word",
        U8(u8"瑞邦德信\n瑞邦\n"), U8(u8"瑞邦公司和瑞邦德信合作。"),
-       U8(u8"瑞邦/nr 公司/n 和/c 瑞/ag 邦德/nr 信/n 合作/vn 。/w"),
-       U8(u8"瑞邦/n 公司/n 和/c 瑞邦德信/n 合作/vn 。/w")},
+       U8(u8"瑞邦德信"), {U8(u8"瑞邦/n"), U8(u8"瑞邦德信/n")},
+       {U8(u8"邦德")}},
       {"a one-character word with a tag", U8(u8"砼 10 nz\n"),
-       U8(u8"工地上浇了砼。"), U8(u8"工地/n 上/f 浇/v 了/u 砼/n 。/w"),
-       U8(u8"工地/n 上/f 浇/v 了/u 砼/nz 。/w")},
+       U8(u8"工地上浇了砼。"), "", {U8(u8"砼/nz")}, {}},
       {"digits and Latin letters", U8(u8"云芯X1 100 nz\n"),
-       U8(u8"云芯X1发布了。"), U8(u8"云/n 芯/q X1/nx 发布/v 了/u 。/w"),
-       U8(u8"云芯X1/nz 发布/v 了/u 。/w")},
+       U8(u8"云芯X1发布了。"), U8(u8"云芯X1"), {U8(u8"云芯X1/nz")}, {}},
       {"the same word twice: the last frequency counts",
        U8(u8"信息技术 1\n信息技术 300000\n"),
-       U8(u8"我们讨论信息技术的问题。"),
-       U8(u8"我们/r 讨论/v 信息/n 技术/n 的/u 问题/n 。/w"),
-       U8(u8"我们/r 讨论/v 信息技术/n 的/u 问题/n 。/w")},
+       U8(u8"我们讨论信息技术的问题。"), U8(u8"信息技术"),
+       {U8(u8"信息技术/n")}, {}},
       {"the same word twice, the other way round",
        U8(u8"信息技术 300000\n信息技术 1\n"),
-       U8(u8"我们讨论信息技术的问题。"),
-       U8(u8"我们/r 讨论/v 信息/n 技术/n 的/u 问题/n 。/w"),
-       U8(u8"我们/r 讨论/v 信息/n 技术/n 的/u 问题/n 。/w")},
+       U8(u8"我们讨论信息技术的问题。"), U8(u8"信息技术"), {},
+       {U8(u8"信息技术")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dict = tmp_.Write("user.txt", c.dictionary);
-    const std::vector<std::string> common = {"segment", "--data", data(),
-                                             "--internal-tags", "--encoding",
-                                             "utf-8"};
+    const std::vector<std::string> common = {
+        "segment", "--data",  data(), "--internal-tags", "--stages",
+        "7",       "--encoding", "utf-8"};
     test::RunResult r = Run(common, c.sentence + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, c.without + "\n");
+    if (!c.split.empty()) EXPECT_FALSE(HasWord(r.out, c.split)) << r.out;
     std::vector<std::string> args = common;
     args.insert(args.end(), {"--user-dict", dict});
     r = Run(args, c.sentence + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, c.with + "\n");
+    for (const std::string& token : c.whole) {
+      EXPECT_TRUE(HasToken(r.out, token)) << token << " in " << r.out;
+    }
+    for (const std::string& word : c.absent) {
+      EXPECT_FALSE(HasWord(r.out, word)) << word << " in " << r.out;
+    }
   }
 }
 
@@ -84,8 +110,10 @@ TEST_F(UserDictCliTest, SeveralFilesAndTheBatchRun) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("2 user words from 2 files"), std::string::npos)
       << r.err;
-  EXPECT_EQ(test::ReadBytes(tmp_.path() + "/Split/tech/a_cla.txt"),
-            U8(u8"瑞邦德信/n 推出/v 云芯智算/n 平台/n "));
+  const std::string out =
+      test::ReadBytes(tmp_.path() + "/Split/tech/a_cla.txt");
+  EXPECT_TRUE(HasToken(out, U8(u8"瑞邦德信/n"))) << out;
+  EXPECT_TRUE(HasToken(out, U8(u8"云芯智算/n"))) << out;
 }
 
 TEST_F(UserDictCliTest, BadLinesStopTheCommandBeforeAnySegmenting) {
@@ -138,7 +166,7 @@ TEST_F(UserDictCliTest, AHundredThousandWordsLoad) {
            dict},
           U8(u8"公司推出了云芯智算平台。\n"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, U8(u8"公司 推出 了 云芯智算 平台 。\n"));
+  EXPECT_TRUE(HasToken(r.out, U8(u8"云芯智算"))) << r.out;
 }
 
 }  // namespace
