@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -42,9 +43,49 @@ std::string CurrentDirectory() {
   return ec ? std::string(".") : cwd.string();
 }
 
+// `path` with its links resolved as far as it exists, without a trailing
+// "/" except for "/" itself.
+std::string ResolvedPath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+  std::string s = ec ? path : resolved.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// Whether `inner` is `outer` or lies inside it (both resolved).
+bool IsSameOrInside(const std::string& inner, const std::string& outer) {
+  if (inner == outer) return true;
+  const std::string prefix = outer == "/" ? outer : outer + "/";
+  return inner.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The output root is written to and its files replaced, so it must never be
+// the work directory, lie inside it or hold it: a work directory named
+// "Split" would have its own documents overwritten.
+bool OutputRootIsApart(const std::string& workDir,
+                       const std::string& outputRoot, std::string* error) {
+  const std::string work = ResolvedPath(workDir);
+  const std::string output = ResolvedPath(outputRoot);
+  if (IsSameOrInside(output, work) || IsSameOrInside(work, output)) {
+    *error = "refusing work directory " + workDir + ": its output folder " +
+             outputRoot + (work == output ? " is the work directory itself"
+                           : IsSameOrInside(output, work)
+                               ? " would lie inside it"
+                               : " would hold it") +
+             "; rename the work directory or move it into another folder";
+    return false;
+  }
+  return true;
+}
+
 struct DocumentJob {
   std::string inputPath;
   std::string outputPath;
+  // Set when an earlier document of the class has the same output (names
+  // that differ only in the case of ".txt"): this one is segmented for the
+  // summary, but its own output is not written.
+  std::string sameOutputAs;
 };
 
 struct ClassPlan {
@@ -98,7 +139,12 @@ void ProcessDocument(CWordSegment& segmenter, char* chunk,
   SegmentText(segmenter, chunk, content.c_str(), options.removeStopWords,
               options.tagOutput, &output);
   if (options.encoding == TextEncoding::Utf8) output = GbkToUtf8Lossy(output);
-  if (!WriteFileReplacing(job.outputPath, output, &error)) {
+  if (!job.sameOutputAs.empty()) {
+    result->warnings.push_back(
+        "not writing " + job.outputPath + " for " + job.inputPath + ": " +
+        job.sameOutputAs + " has the same output; rename one of them");
+    result->failed = true;
+  } else if (!WriteFileReplacing(job.outputPath, output, &error)) {
     result->warnings.push_back(error);
     result->failed = true;
   }
@@ -259,15 +305,18 @@ bool ScanWorkDir(const std::string& chosenDir, ScanResult* scan,
     return false;
   }
   const size_t slash = dir.rfind('/');
-  scan->outputDir =
+  const std::string outputRoot =
       (slash == std::string::npos ? std::string() : dir.substr(0, slash)) +
-      "/Split/";
+      "/Split";
+  if (!OutputRootIsApart(dir, outputRoot, error)) return false;
+  scan->outputDir = outputRoot + "/";
   scan->workDir = dir == "/" ? dir : dir + "/";
   if (!ScanClasses(scan, error)) {
     *scan = ScanResult();
     return false;
   }
-  MakeDirectory(scan->outputDir);
+  std::string ignored;  // reported when the run starts
+  MakeDirectory(scan->outputDir, &ignored);
   return true;
 }
 
@@ -297,13 +346,18 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
   BatchProgress report;
   // The documents are listed when the run starts, sorted by name; every
   // class output folder is made before any document is written.
-  MakeDirectory(scan.outputDir);
+  std::string folderError;
+  if (!MakeDirectory(scan.outputDir, &folderError)) {
+    report.warnings.push_back(folderError);
+  }
   std::vector<ClassPlan> classes;
   std::vector<DocumentJob> jobs;
   for (size_t c = 0; c < scan.classNames.size(); ++c) {
     const std::string& name = scan.classNames[c];
     const std::string outputFolder = scan.outputDir + name;
-    MakeDirectory(outputFolder);
+    if (!MakeDirectory(outputFolder, &folderError)) {
+      report.warnings.push_back(folderError);
+    }
     ClassPlan plan;
     plan.summaryPath = scan.outputDir + name + ".txt";
     plan.countLine = c < scan.countLines.size() ? scan.countLines[c] : "0\r\n";
@@ -315,9 +369,14 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
       report.warnings.push_back(listError);
       ++report.failures;
     }
+    std::map<std::string, std::string> outputs;  // output -> its input
     for (const std::string& document : documents) {
-      jobs.push_back({scan.workDir + name + "/" + document,
-                      outputFolder + "/" + FileTitle(document) + "_cla.txt"});
+      DocumentJob job{scan.workDir + name + "/" + document,
+                      outputFolder + "/" + FileTitle(document) + "_cla.txt",
+                      ""};
+      const auto [it, added] = outputs.emplace(job.outputPath, job.inputPath);
+      if (!added) job.sameOutputAs = it->second;
+      jobs.push_back(std::move(job));
     }
     plan.jobCount = jobs.size() - plan.firstJob;
     classes.push_back(std::move(plan));

@@ -108,7 +108,10 @@ int NextChunk(size_t start, const char* text, size_t* next, char* chunk,
     }
     if (IsDoubleByteSeparator(b, trail)) return finish(pos + 2);
     if (trail == 0) return finish(pos + 1);  // a lead byte just before the end
-    if (trail < 0x80) {  // beyond GB2312: dropped
+    if (trail < 0x40 || trail == 0x7F) {
+      // No GBK character: the pair is dropped and the run goes on. The byte
+      // after the lead is white space, a digit, punctuation or a control
+      // byte, none of which the output would show on its own.
       pos += 2;
       continue;
     }

@@ -3,7 +3,9 @@
 // on to the sentence pipeline, or a run of ASCII letters, digits and control
 // bytes. White space and punctuation, one-byte and double-byte alike,
 // separate chunks and never appear in one; GB2312 punctuation and symbol rows
-// are recognised by fixed byte ranges.
+// are recognised by fixed byte ranges. Every GBK character outside those
+// rows, GB2312 or not, belongs to a Chinese run; only a lead byte that no
+// valid second byte follows is dropped, with that byte.
 //
 // Thread-safety: the g_chunk form writes the one global chunk buffer and is
 // for one thread only; the form with an explicit buffer is safe on any
@@ -13,12 +15,15 @@
 
 #include <cstddef>
 
+#include "engine/facade/word_segment.h"
+
 namespace veldra {
 
-constexpr int kChunkBytes = 2600;
-// The longest chunk the buffer takes: its size less the zero byte, rounded
-// down to whole double-byte characters.
-constexpr int kMaxChunkLength = kChunkBytes - 2;
+// The longest chunk: the longest the sentence pipeline takes
+// (kMaxChunkBytes), rounded down to whole double-byte characters, so that no
+// chunk the chunker hands out is ever refused. The buffer adds the zero byte.
+constexpr int kMaxChunkLength = kMaxChunkBytes / 2 * 2;
+constexpr int kChunkBytes = kMaxChunkLength + 1;
 
 // The chunk of the last NextChunk call, zero-terminated.
 extern char g_chunk[kChunkBytes];

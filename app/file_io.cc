@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace veldra {
@@ -13,6 +16,28 @@ namespace {
 std::string Describe(const std::string& what, const std::string& path,
                      int err) {
   return what + " " + path + ": " + std::strerror(err);
+}
+
+// The temporary file of `path`: "<name>.part" beside it. A name too long
+// to take the suffix keeps its first bytes and gets a hash of the whole
+// name instead, so the temporary name is always legal and always the same
+// for the same path (a rerun replaces what a killed run left).
+std::string TempPathFor(const std::string& path) {
+  constexpr char kSuffix[] = ".part";
+  constexpr size_t kSuffixLength = sizeof(kSuffix) - 1;
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t nameLength = path.size() - nameStart;
+  if (nameLength + kSuffixLength <= NAME_MAX) return path + kSuffix;
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (size_t i = nameStart; i < path.size(); ++i) {
+    hash = (hash ^ static_cast<uint8_t>(path[i])) * 1099511628211ull;
+  }
+  char tail[18];
+  std::snprintf(tail, sizeof(tail), "~%016llx",
+                static_cast<unsigned long long>(hash));
+  const size_t keep = NAME_MAX - kSuffixLength - (sizeof(tail) - 1);
+  return path.substr(0, nameStart + keep) + tail + kSuffix;
 }
 
 }  // namespace
@@ -51,7 +76,7 @@ CReplacingFile::~CReplacingFile() { Abandon(); }
 bool CReplacingFile::Open(const std::string& path, std::string* error) {
   Abandon();
   path_ = path;
-  tempPath_ = path + ".part";
+  tempPath_ = TempPathFor(path);
   file_ = std::fopen(tempPath_.c_str(), "wb");
   if (file_ == nullptr) {
     *error = Describe("cannot create", tempPath_, errno);
@@ -113,7 +138,21 @@ bool WriteFileReplacing(const std::string& path, std::string_view data,
   return file.Commit(error);
 }
 
-void MakeDirectory(const std::string& path) { mkdir(path.c_str(), 0777); }
+bool MakeDirectory(const std::string& path, std::string* error) {
+  std::string bare = path;
+  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+  if (mkdir(bare.c_str(), 0777) == 0) return true;
+  const int err = errno;
+  struct stat st;
+  if (stat(bare.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    *error = "cannot create folder " + bare + ": a file of that name is in "
+             "the way";
+    return false;
+  }
+  *error = Describe("cannot create folder", bare, err);
+  return false;
+}
 
 bool IsDirectory(const std::string& path) {
   struct stat st;

@@ -1,7 +1,9 @@
 // Whole-file reading and crash-safe writing for the batch run. An output is
 // written to "<path>.part" beside its final place and renamed over it only
 // when complete, so a run that is killed leaves either the old file or the
-// new one, never a half-written one (a stale ".part" file at most).
+// new one, never a half-written one (a stale ".part" file at most, which
+// the next run of the same output replaces). A name too long to take the
+// suffix gets a shortened temporary name of its own.
 //
 // Thread-safety: stateless functions; safe on any thread.
 #ifndef VELDRA_APP_FILE_IO_H_
@@ -47,8 +49,10 @@ class CReplacingFile {
   int writeErrno_ = 0;
 };
 
-// Creates the directory `path`; an existing one or a failure is ignored.
-void MakeDirectory(const std::string& path);
+// Creates the directory `path` unless it is one already. False with *error
+// naming it and the cause when it cannot be created or something that is
+// not a directory stands in its place.
+bool MakeDirectory(const std::string& path, std::string* error);
 
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "app/chunker.h"
 #include "app/file_io.h"
@@ -12,26 +14,63 @@ namespace veldra {
 
 namespace {
 
-// Writes the words of the best-ranked result of `chunk`, without the
-// sentence markers. Only the best-ranked result is written: the others are
-// alternatives for the same text, and the output is the document's text
-// once, in document order.
-int WritePipelineWords(CWordSegment& segmenter, const char* chunk,
+// Writes one character that is a chunk of its own: directly, unless it is a
+// removed stop word or tags are asked for (it has no tag of its own).
+int WriteOneCharacter(CWordSegment& segmenter, const char* character,
+                      bool removeStop, bool tagOutput, std::string* out) {
+  if (tagOutput || (removeStop && segmenter.IsStopWord(character))) return 0;
+  out->append(character, 2);
+  out->push_back(' ');
+  return 1;
+}
+
+// Writes the words of the best-ranked result of `chunk` (`length` bytes of
+// double-byte characters), without the sentence markers. Only the
+// best-ranked result is written: the others are alternatives for the same
+// text, and the output is the document's text once, in document order.
+// When the words do not spell the chunk exactly (the segmenter refused it
+// or cut its result short), the chunk is halved at a character boundary
+// and each half segmented on its own, down to single characters, so that
+// no character is lost.
+int WritePipelineWords(CWordSegment& segmenter, const char* chunk, int length,
                        bool removeStop, bool tagOutput, std::string* out) {
-  segmenter.SegmentSentence(chunk);
-  if (segmenter.resultCount() <= 0) return 0;
-  const Result& best = segmenter.rankedResults[0];
-  int n = 0;
-  while (n < kResultItems && best[n].text[0] != '\0') ++n;
+  const std::string sentence(chunk, length);
+  if (length == 2) {
+    return WriteOneCharacter(segmenter, sentence.c_str(), removeStop,
+                             tagOutput, out);
+  }
+  std::vector<const WordItem*> words;
+  size_t spelled = 0;
+  bool whole = false;
+  if (segmenter.SegmentSentence(sentence.c_str()) &&
+      segmenter.resultCount() > 0) {
+    const Result& best = segmenter.rankedResults[0];
+    int n = 0;
+    while (n < kResultItems && best[n].text[0] != '\0') ++n;
+    whole = n > 2;
+    for (int i = 1; whole && i + 1 < n; ++i) {
+      const std::string_view text(best[i].text,
+                                  strnlen(best[i].text, kWordTextBytes));
+      whole = sentence.compare(spelled, text.size(), text) == 0;
+      spelled += text.size();
+      words.push_back(&best[i]);
+    }
+    whole = whole && spelled == sentence.size();
+  }
+  if (!whole) {
+    const int half = length / 4 * 2;
+    return WritePipelineWords(segmenter, chunk, half, removeStop, tagOutput,
+                              out) +
+           WritePipelineWords(segmenter, chunk + half, length - half,
+                              removeStop, tagOutput, out);
+  }
   int count = 0;
-  for (int i = 1; i + 1 < n; ++i) {
-    const WordItem& item = best[i];
-    const size_t length = strnlen(item.text, kWordTextBytes);
-    if (removeStop && segmenter.IsStopWord(item.text)) continue;
-    out->append(item.text, length);
+  for (const WordItem* item : words) {
+    if (removeStop && segmenter.IsStopWord(item->text)) continue;
+    out->append(item->text, strnlen(item->text, kWordTextBytes));
     if (tagOutput) {
       char tag[3];
-      RenderTag(tag, item.tag);
+      RenderTag(tag, item->tag);
       out->push_back('/');
       out->push_back(tag[0]);  // one letter: "nh" is written as "n"
     }
@@ -64,15 +103,9 @@ int SegmentText(CWordSegment& segmenter, char* chunk, const char* text,
           out->push_back(' ');
           ++count;
         }
-      } else if (length == 2) {
-        if (!tagOutput && !(removeStop && segmenter.IsStopWord(chunk))) {
-          out->append(chunk, length);
-          out->push_back(' ');
-          ++count;
-        }
       } else {
-        count += WritePipelineWords(segmenter, chunk, removeStop, tagOutput,
-                                    out);
+        count += WritePipelineWords(segmenter, chunk, length, removeStop,
+                                    tagOutput, out);
       }
     }
     pos = next;

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "app/chunker.h"
 #include "engine/facade/word_segment.h"
 #include "engine/segment/word_item.h"
 
@@ -24,6 +25,8 @@ namespace veldra {
 // less two can never lose a word. It also keeps well inside the sentence
 // buffer (kMaxChunkBytes) and the atom limit of the segmentation core.
 constexpr int kMaxPipelineChunk = 2 * (kMaxResultWords - 2);
+static_assert(kMaxPipelineChunk <= kMaxChunkLength,
+              "a pipeline chunk must fit the sentence buffer");
 
 // Segments the zero-terminated GBK `text` into *out (cleared first), using
 // `segmenter` (loaded) and `chunk` (at least kChunkBytes bytes). Processing

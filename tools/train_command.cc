@@ -1,6 +1,7 @@
 // `veldra train`: builds the data files from an annotated corpus, and
 // measures segmentation accuracy on a held-out part. The messages are
 // ASCII: this file is compiled with GBK literals.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,25 +64,69 @@ struct Args {
   size_t next = 0;
 };
 
+// A whole decimal number within [low, high], and nothing else: "5x", "" and
+// " 5" are refused.
+bool ParseWholeNumber(const std::string& text, long low, long high,
+                      long* value) {
+  if (text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) {
+    return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+bool ParseCount(const std::string& text, int low, int* value) {
+  long v = 0;
+  if (!ParseWholeNumber(text, low, 1000000000L, &v)) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+// A decimal number within [low, high], and nothing else.
+bool ParseReal(const std::string& text, double low, double high,
+               double* value) {
+  if (text.empty() || !((text[0] >= '0' && text[0] <= '9') || text[0] == '.')) {
+    return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !(v >= low && v <= high)) return false;
+  *value = v;
+  return true;
+}
+
 bool ParseMasks(const std::string& text, std::vector<int>* masks) {
   masks->clear();
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t comma = text.find(',', pos);
     if (comma == std::string::npos) comma = text.size();
-    std::string part = text.substr(pos, comma - pos);
-    char* end = nullptr;
-    long m = std::strtol(part.c_str(), &end, 10);
-    if (part.empty() || *end != 0 || m < 0 || m > 15) return false;
+    long m = 0;
+    if (!ParseWholeNumber(text.substr(pos, comma - pos), 0, 15, &m)) {
+      return false;
+    }
     masks->push_back(static_cast<int>(m));
     pos = comma + 1;
   }
   return !masks->empty();
 }
 
+// A failure of the run: exit status 1.
 int Fail(const std::string& message) {
   std::fprintf(stderr, "veldra train: %s\n", message.c_str());
   return 1;
+}
+
+// A command line that cannot be run: exit status 2.
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "veldra train: %s (see veldra train --help)\n",
+               message.c_str());
+  return 2;
 }
 
 }  // namespace
@@ -103,19 +148,19 @@ int RunTrainCommand(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (a == "--corpus") {
-      if (!value(&corpus)) return Fail("--corpus needs a file");
+      if (!value(&corpus)) return Usage("--corpus needs a file");
     } else if (a == "--out") {
-      if (!value(&out)) return Fail("--out needs a folder");
+      if (!value(&out)) return Usage("--out needs a folder");
     } else if (a == "--gold") {
-      if (!value(&gold)) return Fail("--gold needs a file");
+      if (!value(&gold)) return Usage("--gold needs a file");
     } else if (a == "--segmented") {
-      if (!value(&segmented)) return Fail("--segmented needs a file");
+      if (!value(&segmented)) return Usage("--segmented needs a file");
     } else if (a == "--data") {
-      if (!value(&data)) return Fail("--data needs a folder");
+      if (!value(&data)) return Usage("--data needs a folder");
     } else if (a == "--mask") {
-      if (!value(&masksText)) return Fail("--mask needs a list");
+      if (!value(&masksText)) return Usage("--mask needs a list");
     } else if (a == "--dump") {
-      if (!value(&dumpPrefix)) return Fail("--dump needs a path prefix");
+      if (!value(&dumpPrefix)) return Usage("--dump needs a path prefix");
     } else if (a == "--score") {
       score = true;
     } else if (a == "--eval") {
@@ -124,66 +169,71 @@ int RunTrainCommand(int argc, char** argv) {
       quiet = true;
     } else if (a == "--holdout") {
       if (!value(&v) || !ParseHoldout(v, &options.holdout, &error)) {
-        return Fail(error.empty() ? "--holdout needs a value" : error);
+        return Usage(error.empty() ? "--holdout needs a value" : error);
       }
     } else if (a == "--heldout-dir") {
-      if (!value(&options.heldOutDir)) return Fail("--heldout-dir needs a folder");
+      if (!value(&options.heldOutDir)) return Usage("--heldout-dir needs a folder");
     } else if (a == "--split") {
       if (!value(&v) || !ParseSentenceSplit(v, &options.split)) {
-        return Fail("--split takes line, stops or punctuation");
+        return Usage("--split takes line, stops or punctuation");
       }
       splitGiven = true;
     } else if (a == "--person-bigrams") {
       if (!value(&v) || !ParseNameBigrams(v, &options.lexicon.personBigrams)) {
-        return Fail("--person-bigrams takes class, tokens or both");
+        return Usage("--person-bigrams takes class, tokens or both");
       }
     } else if (a == "--place-bigrams") {
       if (!value(&v) || !ParseNameBigrams(v, &options.lexicon.placeBigrams)) {
-        return Fail("--place-bigrams takes class, tokens or both");
+        return Usage("--place-bigrams takes class, tokens or both");
       }
     } else if (a == "--number-bigrams") {
       if (!value(&v) || !ParseNameBigrams(v, &options.lexicon.numberBigrams) ||
           options.lexicon.numberBigrams == NameBigrams::kTokens) {
-        return Fail("--number-bigrams takes class or both");
+        return Usage("--number-bigrams takes class or both");
       }
     } else if (a == "--min-surname-count") {
-      if (!value(&v) || std::atoi(v.c_str()) < 1) return Fail("--min-surname-count takes a count");
-      options.roles.minSurnameCount = std::atoi(v.c_str());
+      if (!value(&v) || !ParseCount(v, 1, &options.roles.minSurnameCount)) {
+        return Usage("--min-surname-count takes a count of at least 1");
+      }
     } else if (a == "--no-markers") {
       options.lexicon.markersInCore = false;
     } else if (a == "--roles-with-name-words") {
       options.rolesWithoutNameWords = false;
     } else if (a == "--scale" || a == "--bigram-scale") {
-      double s = value(&v) ? std::atof(v.c_str()) : 0;
-      if (!(s >= 0.01 && s <= 100)) return Fail(a + " takes a number from 0.01 to 100");
+      double s = 0;
+      if (!value(&v) || !ParseReal(v, 0.01, 100, &s)) {
+        return Usage(a + " takes a number from 0.01 to 100");
+      }
       (a == "--scale" ? options.frequencyScale : options.bigramScale) = s;
     } else if (a == "--unknown-as-places") {
-      if (!value(&v) || std::atoi(v.c_str()) < 0) return Fail("--unknown-as-places takes a count");
-      options.unknownAsPlaces = std::atoi(v.c_str());
+      if (!value(&v) || !ParseCount(v, 0, &options.unknownAsPlaces)) {
+        return Usage("--unknown-as-places takes a count");
+      }
     } else if (a == "--no-punctuation-words") {
       options.lexicon.punctuationInCore = false;
     } else if (a == "--min-bigram-count") {
-      if (!value(&v) || std::atoi(v.c_str()) < 1) return Fail("--min-bigram-count takes a count");
-      options.lexicon.minBigramCount = std::atoi(v.c_str());
+      if (!value(&v) || !ParseCount(v, 1, &options.lexicon.minBigramCount)) {
+        return Usage("--min-bigram-count takes a count of at least 1");
+      }
     } else if (a == "--role-dict-scale") {
-      double s = value(&v) ? std::atof(v.c_str()) : 0;
-      if (!(s >= 0.01 && s <= 100)) return Fail(a + " takes a number from 0.01 to 100");
-      options.roles.dictionaryScale = s;
+      if (!value(&v) || !ParseReal(v, 0.01, 100, &options.roles.dictionaryScale)) {
+        return Usage(a + " takes a number from 0.01 to 100");
+      }
     } else if (a == "--no-person-words") {
       options.lexicon.personWordsInCore = false;
     } else if (a == "--role-view") {
       if (!value(&v) || (v != "tagger" && v != "sequence")) {
-        return Fail("--role-view takes tagger or sequence");
+        return Usage("--role-view takes tagger or sequence");
       }
       options.roles.taggerView = v == "tagger";
     } else {
-      return Fail("unknown option '" + a + "' (see veldra train --help)");
+      return Usage("unknown option '" + a + "'");
     }
   }
 
   std::string error;
   if (score || eval) {
-    if (gold.empty()) return Fail("--gold is required");
+    if (gold.empty()) return Usage("--gold is required");
     CDictionary vocabulary;
     bool haveVocabulary = false;
     if (!data.empty()) {
@@ -191,7 +241,7 @@ int RunTrainCommand(int argc, char** argv) {
       haveVocabulary = true;
     }
     if (score) {
-      if (segmented.empty()) return Fail("--segmented is required with --score");
+      if (segmented.empty()) return Usage("--segmented is required with --score");
       Scores s;
       if (!ScoreFiles(gold, segmented, haveVocabulary ? &vocabulary : nullptr, &s,
                       &error)) {
@@ -200,12 +250,12 @@ int RunTrainCommand(int argc, char** argv) {
       PrintScores(stdout, "score", s);
       return 0;
     }
-    if (data.empty()) return Fail("--data is required with --eval");
+    if (data.empty()) return Usage("--data is required with --eval");
     // Whole lines, as `veldra segment` hands them over, unless --split says.
     const SentenceSplit evalSplit = splitGiven ? options.split : SentenceSplit::kLine;
     std::vector<int> masks;
     if (!ParseMasks(masksText, &masks)) {
-      return Fail("--mask takes a comma-separated list of numbers 0 to 15");
+      return Usage("--mask takes a comma-separated list of numbers 0 to 15");
     }
     std::vector<CorpusParagraph> paragraphs;
     if (!ReadCorpus(gold, &paragraphs, &error)) return Fail(error);
@@ -221,14 +271,25 @@ int RunTrainCommand(int argc, char** argv) {
       Scores s;
       Stopwatch t0;
       std::FILE* dump = nullptr;
+      const std::string dumpPath =
+          dumpPrefix + "." + std::to_string(m) + ".txt";
       if (!dumpPrefix.empty()) {
-        std::string path = dumpPrefix + "." + std::to_string(m) + ".txt";
-        dump = std::fopen(path.c_str(), "wb");
-        if (!dump) return Fail(path + ": cannot create the file");
+        dump = std::fopen(dumpPath.c_str(), "wb");
+        if (!dump) {
+          return Fail(dumpPath + ": cannot create the file: " +
+                      std::strerror(errno));
+        }
       }
       EvaluateSegmenter(paragraphs, evalSplit, segmenter.get(),
                         haveVocabulary ? &vocabulary : nullptr, &s, dump);
-      if (dump) std::fclose(dump);
+      if (dump) {
+        const bool written = std::ferror(dump) == 0;
+        const int writeErrno = errno;
+        if (std::fclose(dump) != 0 || !written) {
+          return Fail(dumpPath + ": cannot write the file: " +
+                      std::strerror(written ? errno : writeErrno));
+        }
+      }
       double secs = t0.Seconds();
       PrintScores(stdout, "mask " + std::to_string(m), s);
       if (!quiet) std::fprintf(stderr, "  (%.1f s)\n", secs);

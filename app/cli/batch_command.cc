@@ -261,9 +261,9 @@ int RunBatchCommand(int argc, char** argv) {
                  scan.workDir.c_str());
     return 1;
   }
-  if (!IsDirectory(scan.outputDir)) {
-    std::fprintf(stderr, "veldra batch: cannot create the output folder %s\n",
-                 scan.outputDir.c_str());
+  if (!MakeDirectory(scan.outputDir, &error)) {
+    std::fprintf(stderr, "veldra batch: no output folder: %s\n",
+                 error.c_str());
     return 1;
   }
   if (verbose) {

@@ -95,13 +95,15 @@ bool HasNonAscii(std::string_view text) {
   return false;
 }
 
-// Streams one input through the segmenter. False on a read or write error.
-// With `detect`, a byte order mark at the start, or else the first line
+enum class StreamOutcome { Done, ReadFailed, WriteFailed };
+
+// Streams one input through the segmenter. A read error is reported here;
+// a write error is left to the caller, which stops there. With `detect`, a byte order mark at the start, or else the first line
 // holding non-ASCII bytes, decides the input's encoding (lines before it
 // read the same in either), so the filter still streams line by line.
-bool SegmentStream(std::FILE* in, const char* name, CLineSegmenter* lines,
-                   TagStyle style, bool flushEachLine, bool detect,
-                   bool verbose) {
+StreamOutcome SegmentStream(std::FILE* in, const char* name,
+                            CLineSegmenter* lines, TagStyle style,
+                            bool flushEachLine, bool detect, bool verbose) {
   bool decided = !detect;
   bool firstLine = true;
   if (detect) lines->set_encoding(TextEncoding::Gbk);
@@ -117,7 +119,7 @@ bool SegmentStream(std::FILE* in, const char* name, CLineSegmenter* lines,
   size_t capacity = 0;
   std::vector<LineWord> words;
   std::string out;
-  bool ok = true;
+  StreamOutcome outcome = StreamOutcome::Done;
   for (;;) {
     errno = 0;
     const ssize_t n = getline(&buffer, &capacity, in);
@@ -125,7 +127,7 @@ bool SegmentStream(std::FILE* in, const char* name, CLineSegmenter* lines,
       if (std::ferror(in)) {
         std::fprintf(stderr, "veldra segment: cannot read %s: %s\n", name,
                      std::strerror(errno));
-        ok = false;
+        outcome = StreamOutcome::ReadFailed;
       }
       break;
     }
@@ -146,12 +148,12 @@ bool SegmentStream(std::FILE* in, const char* name, CLineSegmenter* lines,
     WriteLine(words, style, &out);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() ||
         (flushEachLine && std::fflush(stdout) != 0)) {
-      ok = false;
+      outcome = StreamOutcome::WriteFailed;
       break;
     }
   }
   std::free(buffer);
-  return ok;
+  return outcome;
 }
 
 }  // namespace
@@ -250,30 +252,34 @@ int RunSegmentCommand(int argc, char** argv) {
       (fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) ||
                                           S_ISSOCK(st.st_mode)));
   int status = 0;
+  bool writeFailed = false;
   for (const std::string& file : files) {
+    StreamOutcome outcome;
     if (file == "-") {
-      if (!SegmentStream(stdin, "standard input", &lines, style,
-                         flushEachLine, detect, verbose)) {
+      outcome = SegmentStream(stdin, "standard input", &lines, style,
+                              flushEachLine, detect, verbose);
+    } else {
+      std::FILE* in = std::fopen(file.c_str(), "rb");
+      if (in == nullptr) {
+        std::fprintf(stderr, "veldra segment: cannot open %s: %s\n",
+                     file.c_str(), std::strerror(errno));
         status = 1;
+        continue;
       }
-      continue;
+      outcome = SegmentStream(in, file.c_str(), &lines, style, flushEachLine,
+                              detect, verbose);
+      std::fclose(in);
     }
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr) {
-      std::fprintf(stderr, "veldra segment: cannot open %s: %s\n",
-                   file.c_str(), std::strerror(errno));
-      status = 1;
-      continue;
+    if (outcome != StreamOutcome::Done) status = 1;
+    if (outcome == StreamOutcome::WriteFailed) {
+      // Nothing more can reach the output.
+      writeFailed = true;
+      break;
     }
-    if (!SegmentStream(in, file.c_str(), &lines, style, flushEachLine,
-                       detect, verbose)) {
-      status = 1;
-    }
-    std::fclose(in);
   }
-  if (std::fflush(stdout) != 0) {
+  if (writeFailed || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "veldra segment: cannot write the output: %s\n",
-                 std::strerror(errno));
+                 std::strerror(errno != 0 ? errno : EIO));
     status = 1;
   }
   if (verbose && lines.mismatches() > 0) {

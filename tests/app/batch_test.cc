@@ -115,6 +115,46 @@ TEST(ScanWorkDirTest, Failures) {
   EXPECT_TRUE(scan.classNames.empty());
 }
 
+// The output root is written to and its files replaced: it may never be the
+// work directory, lie inside it or hold it, and nothing is created then.
+TEST(ScanWorkDirTest, RefusesAWorkDirectoryTheOutputWouldOverwrite) {
+  TempDir tmp;
+  const std::string base = tmp.path();
+  fs::create_directories(base + "/t/Split/c");
+  WriteFile(base + "/t/Split/c/a.txt", "我们");
+  WriteFile(base + "/t/Split/c/a_cla.txt", "an input document");
+  // Links: Split beside the chosen folder leads to its parent (which holds
+  // it), or into it.
+  fs::create_directories(base + "/y/w/c");
+  fs::create_directory_symlink(base + "/y", base + "/y/Split");
+  fs::create_directories(base + "/z/w/out");
+  fs::create_directory_symlink(base + "/z/w/out", base + "/z/Split");
+  fs::create_directories(base + "/x/w/c");
+  fs::create_directory_symlink(base + "/x/w", base + "/x/Split");
+  struct Case {
+    std::string chosen;
+    std::string why;
+  };
+  const Case cases[] = {
+      {base + "/t/Split", "is the work directory itself"},
+      {base + "/t/Split/", "is the work directory itself"},
+      {base + "/y/w", "would hold it"},
+      {base + "/z/w", "would lie inside it"},
+      {"/", "would lie inside it"},
+      // Through links: Split beside the chosen folder is a link to it.
+      {base + "/x/w", "is the work directory itself"},
+  };
+  for (const Case& c : cases) {
+    ScanResult scan;
+    std::string error;
+    EXPECT_FALSE(ScanWorkDir(c.chosen, &scan, &error)) << c.chosen;
+    EXPECT_NE(error.find(c.why), std::string::npos) << c.chosen << ": " << error;
+    EXPECT_EQ(scan.classCount, 0u);
+  }
+  EXPECT_EQ(ReadFile(base + "/t/Split/c/a_cla.txt"), "an input document");
+  EXPECT_FALSE(fs::exists(base + "/t/Split/Split"));
+}
+
 class RunBatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -189,6 +229,69 @@ TEST_F(RunBatchTest, SurvivesFailuresAndReportsThem) {
   EXPECT_NE(all.find("NUL byte at offset 4"), std::string::npos) << all;
   EXPECT_EQ(ReadFile(split_ + "c/2_cla.txt"), "今天 ");
   // No temporary file is left behind.
+  for (const auto& entry : fs::recursive_directory_iterator(split_)) {
+    EXPECT_EQ(entry.path().string().find(".part"), std::string::npos)
+        << entry.path();
+  }
+}
+
+// "*.txt" matches in any case, so two documents can differ only in the
+// case of their extension and share one output: the first in name order
+// keeps it, the second is reported and its output is not written.
+TEST_F(RunBatchTest, DocumentsSharingAnOutputAreReported) {
+  fs::create_directories(work_ + "c");
+  WriteFile(work_ + "c/a.TXT", "我们");
+  WriteFile(work_ + "c/a.txt", "喜欢");
+  WriteFile(work_ + "c/a.Txt", "读书");
+  WriteFile(work_ + "c/b.txt", "今天");
+  std::vector<BatchProgress> reports;
+  std::string error;
+  ASSERT_EQ(RunBatch(Scan(), options_,
+                     [&](const BatchProgress& p) { reports.push_back(p); },
+                     &error),
+            BatchOutcome::Done);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().failures, 2u);
+  std::string all;
+  for (const BatchProgress& p : reports) {
+    for (const std::string& w : p.warnings) all += w + "\n";
+  }
+  // Byte order: "a.TXT" < "a.Txt" < "a.txt".
+  EXPECT_NE(all.find(work_ + "c/a.Txt: " + work_ + "c/a.TXT has the same "
+                     "output"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find(work_ + "c/a.txt: " + work_ + "c/a.TXT has the same "
+                     "output"),
+            std::string::npos)
+      << all;
+  EXPECT_EQ(ReadFile(split_ + "c/a_cla.txt"), "我们 ");
+  EXPECT_EQ(ReadFile(split_ + "c/b_cla.txt"), "今天 ");
+  // The summary still has every document's line.
+  EXPECT_EQ(ReadFile(split_ + "c.txt"),
+            "4\r\n我们 \r\n读书 \r\n喜欢 \r\n今天 \r\n");
+}
+
+// A document name too long to take the ".part" suffix of the temporary
+// file is still written.
+TEST_F(RunBatchTest, LongDocumentNamesAreWritten) {
+  fs::create_directories(work_ + "c");
+  std::vector<std::string> titles;
+  for (size_t length : {238u, 243u, 245u, 247u}) {
+    titles.push_back(std::string(length, 'a'));
+    WriteFile(work_ + "c/" + titles.back() + ".txt", "我们");
+  }
+  std::vector<BatchProgress> reports;
+  std::string error;
+  ASSERT_EQ(RunBatch(Scan(), options_,
+                     [&](const BatchProgress& p) { reports.push_back(p); },
+                     &error),
+            BatchOutcome::Done);
+  EXPECT_EQ(reports.back().failures, 0u);
+  for (const std::string& title : titles) {
+    EXPECT_EQ(ReadFile(split_ + "c/" + title + "_cla.txt"), "我们 ")
+        << title.size();
+  }
   for (const auto& entry : fs::recursive_directory_iterator(split_)) {
     EXPECT_EQ(entry.path().string().find(".part"), std::string::npos)
         << entry.path();

@@ -58,6 +58,13 @@ TEST(NextChunkTest, Walks) {
       {"full-width comma consumed", "中国，人民", {{"中国", 6}, {"人民", 10}}},
       {"chinese then ascii", "中国abc", {{"中国", 4}, {"abc", 7}}},
       {"ascii then chinese", "abc中国", {{"abc", 3}, {"中国", 7}}},
+      // GBK characters beyond GB2312, whatever their second byte (E9 46 is
+      // a character whose second byte is below 0x80).
+      {"beyond GB2312", "\xD6\xEC\xE9\x46\xBB\xF9\x81\x40",
+       {{"\xD6\xEC\xE9\x46\xBB\xF9\x81\x40", 8}}},
+      // A lead byte that no second byte of GBK follows is no character: it
+      // is dropped with that byte, and the run goes on.
+      {"lead byte before a digit", "中\x81" "1国", {{"中国", 6}}},
       {"leading tab ends an empty chunk", "\tabc", {{"", 1}, {"abc", 4}}},
       {"separators one per call", "，，中", {{"", 2}, {"", 4}, {"中", 6}}},
       {"ideographic space skipped", "中　国", {{"中国", 6}}},
@@ -71,7 +78,7 @@ TEST(NextChunkTest, Walks) {
       {"row A8 low trail separates", "中\xA8\x40国", {{"中", 4}, {"国", 6}}},
       {"AA A5 separates", "中\xAA\xA5国", {{"中", 4}, {"国", 6}}},
       {"AA A6 is a character", "中\xAA\xA6", {{"中\xAA\xA6", 4}}},
-      {"extension character dropped", "中\x81\x40国", {{"中国", 6}}},
+      {"extension character kept", "中\x81\x40国", {{"中\x81\x40国", 6}}},
       {"lead byte before the end", "中\xD6", {{"中", 3}}},
       {"lone lead byte", "\xD6", {{"", 1}}},
       {"lead byte ends ascii", "ab\xD6", {{"ab", 2}, {"", 3}}},

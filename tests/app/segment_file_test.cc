@@ -52,6 +52,29 @@ class SegmentFileTest : public ::testing::Test {
 
 TempDir* SegmentFileTest::dir_ = nullptr;
 
+// Every character of a Chinese run reaches the output, also characters the
+// dictionary does not know and GBK characters beyond GB2312 (with a second
+// byte below 0x80 too): only white space and asked-for stop words go.
+TEST_F(SegmentFileTest, NoCharacterIsLost) {
+  const char* const texts[] = {
+      "\xD6\xEC\xE9\x46\xBB\xF9",          // 朱镕基
+      "我们\x81\x40\x81\x7E\xFE\x4F读书",  // 丂, 亊? and a row-FE one
+      "\xE9\x46",                              // alone
+      "今天\xE9\x46\r\n\xE9\x46天气",
+  };
+  for (const char* text : texts) {
+    std::string expected;
+    for (const char* p = text; *p != 0; ++p) {
+      if (*p != '\r' && *p != '\n') expected += *p;
+    }
+    std::string joined;
+    for (char c : Segment(text, false, false)) {
+      if (c != ' ') joined += c;
+    }
+    EXPECT_EQ(joined, expected) << text;
+  }
+}
+
 TEST_F(SegmentFileTest, WhatReachesTheOutput) {
   struct Case {
     const char* text;

@@ -1,10 +1,9 @@
 #include "tools/trainer/corpus_reader.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "engine/lexicon/file_bytes.h"
+#include "engine/text/encoding.h"
 #include "engine/text/tag_handle.h"
 
 namespace veldra {
@@ -27,6 +26,26 @@ bool LooksLikeId(std::string_view word) {
     if (!(c >= '0' && c <= '9') && c != '-') return false;
   }
   return true;
+}
+
+// Corpus text quoted in a message: the messages are read on a UTF-8
+// terminal, so GBK text is converted, and bytes that are not GBK are shown
+// as \xNN.
+std::string Quoted(std::string_view gbk) {
+  std::string utf8;
+  if (GbkToUtf8(gbk, &utf8)) return "'" + utf8 + "'";
+  std::string shown = "'";
+  for (char c : gbk) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      shown += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof(hex), "\\x%02X", b);
+      shown += hex;
+    }
+  }
+  return shown + "'";
 }
 
 std::string LineError(int lineNumber, const std::string& what) {
@@ -101,8 +120,8 @@ bool ParseCorpusLine(std::string_view line, int lineNumber,
     if (slash == std::string_view::npos || slash == 0 ||
         slash + 1 == token.size()) {
       if (error) {
-        *error = LineError(lineNumber, "token '" + std::string(token) +
-                                           "' is not word/tag");
+        *error = LineError(lineNumber, "token " + Quoted(token) +
+                                           " is not word/tag");
       }
       return false;
     }
@@ -118,8 +137,7 @@ bool ParseCorpusLine(std::string_view line, int lineNumber,
     t.word = std::string(word);
     if (!MapCorpusTag(tagText, &t.tag)) {
       if (error) {
-        *error = LineError(lineNumber, "unknown tag '" + std::string(tagText) +
-                                           "'");
+        *error = LineError(lineNumber, "unknown tag " + Quoted(tagText));
       }
       return false;
     }
@@ -138,7 +156,7 @@ bool ParseCorpusLine(std::string_view line, int lineNumber,
       if (openCompound < 0 || !MapCorpusTag(closeTag, &compoundTag)) {
         if (error) {
           *error = LineError(lineNumber,
-                             "unexpected ']" + std::string(closeTag) + "'");
+                             "unexpected " + Quoted("]" + std::string(closeTag)));
         }
         return false;
       }
@@ -179,18 +197,21 @@ bool ParseCorpusText(std::string_view text, const std::string& name,
 
 bool ReadCorpus(const std::string& path, std::vector<CorpusParagraph>* out,
                 std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": cannot open the corpus";
-    return false;
-  }
-  std::string text((std::istreambuf_iterator<char>(in)),
-                   std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (error) *error = path + ": read error";
-    return false;
-  }
+  std::string text;
+  if (!ReadTextFile(path, &text, error)) return false;
   return ParseCorpusText(text, path, out, error);
+}
+
+bool ReadTextFile(const std::string& path, std::string* text,
+                  std::string* error) {
+  std::string why;
+  std::FILE* stream = OpenForReading(path, &why);
+  if (stream == nullptr || !ReadWholeStream(stream, text, &why)) {
+    // OpenForReading names the file already; ReadWholeStream does not.
+    if (error) *error = stream == nullptr ? why : path + ": " + why;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace veldra

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <utility>
 
 #include "engine/text/tag_handle.h"
+#include "tools/trainer/corpus_reader.h"
 #include "tools/trainer/word_view.h"
 
 namespace veldra {
@@ -46,15 +45,6 @@ std::vector<std::string> ReadLines(const std::string& text) {
   return lines;
 }
 
-bool ReadFile(const std::string& path, std::string* text, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": cannot open the file";
-    return false;
-  }
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 }  // namespace
 
@@ -179,7 +169,7 @@ bool ScoreFiles(const std::string& goldPath, const std::string& segmentedPath,
   std::vector<CorpusParagraph> gold;
   if (!ReadCorpus(goldPath, &gold, error)) return false;
   std::string text;
-  if (!ReadFile(segmentedPath, &text, error)) return false;
+  if (!ReadTextFile(segmentedPath, &text, error)) return false;
   std::vector<std::string> lines = ReadLines(text);
   // Gold lines are never blank; drop blank output lines at the end only.
   while (lines.size() > gold.size() && SplitWords(lines.back()).empty()) lines.pop_back();

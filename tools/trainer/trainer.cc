@@ -1,8 +1,13 @@
 #include "tools/trainer/trainer.h"
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +17,7 @@
 #include "engine/lexicon/dictionary_writer.h"
 #include "engine/segment/segment.h"
 #include "engine/text/class_words.h"
+#include "engine/text/encoding.h"
 #include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
 #include "tools/trainer/word_view.h"
@@ -154,8 +160,13 @@ bool WriteHeldOut(const std::vector<const CorpusParagraph*>& paragraphs,
   return ok;
 }
 
-bool Train(const std::vector<CorpusParagraph>& corpus, const TrainOptions& options,
-           std::FILE* log, std::string* error) {
+namespace {
+
+// The training itself: every file is written into `dir`, the held-out part
+// into options.heldOutDir or `dir`.
+bool TrainInto(const std::vector<CorpusParagraph>& corpus,
+               const TrainOptions& options, const std::string& dir,
+               std::FILE* log, std::string* error) {
   Stopwatch total;
   auto say = [log](const char* format, auto... args) {
     if (log) {
@@ -187,7 +198,6 @@ bool Train(const std::vector<CorpusParagraph>& corpus, const TrainOptions& optio
       }
     }
   }
-  const std::string dir = options.outDir;
   const double scale = options.frequencyScale;
   std::vector<WordRecord> coreWords = lexicon.CoreWords();
   for (WordRecord& r : coreWords) r.frequency = ScaleCount(r.frequency, scale);
@@ -288,9 +298,117 @@ bool Train(const std::vector<CorpusParagraph>& corpus, const TrainOptions& optio
       return false;
     }
     say("held out: %zu paragraphs written to %s/heldout.{raw,gold}.txt\n",
-        heldOut.size(), hdir.c_str());
+        heldOut.size(),
+        (options.heldOutDir.empty() ? options.outDir : options.heldOutDir)
+            .c_str());
   }
   say("done in %.1f s\n", total.Seconds());
+  return true;
+}
+
+// A corpus that would give useless data: no annotated word at all (empty,
+// or only paragraph ids), or text that is not GBK (a UTF-8 corpus).
+bool CheckCorpus(const std::vector<CorpusParagraph>& corpus,
+                 std::string* error) {
+  bool anyWord = false;
+  size_t nonAscii = 0;
+  size_t readAsUtf8 = 0;
+  int firstNotGbk = 0;  // line of the first word that is not GBK
+  std::string converted;
+  for (const CorpusParagraph& p : corpus) {
+    for (const CorpusToken& t : p.tokens) {
+      anyWord = true;
+      const bool ascii = std::all_of(t.word.begin(), t.word.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      });
+      if (ascii) continue;
+      ++nonAscii;
+      if (Utf8ToGbk(t.word, &converted)) ++readAsUtf8;
+      if (firstNotGbk == 0 && !GbkToUtf8(t.word, &converted)) {
+        firstNotGbk = p.lineNumber;
+      }
+    }
+  }
+  std::string problem;
+  if (!anyWord) {
+    problem = "the corpus holds no annotated words (it is empty or holds "
+              "only paragraph ids)";
+  } else if (nonAscii > 0 && readAsUtf8 == nonAscii) {
+    // GBK words are almost never valid UTF-8 as well; a corpus all of whose
+    // Chinese words are is UTF-8 even where its bytes happen to pair up.
+    problem = "the corpus is UTF-8 text; it must be GBK (iconv -f utf-8 -t "
+              "gbk converts it)";
+  } else if (firstNotGbk > 0) {
+    problem = "line " + std::to_string(firstNotGbk) +
+              ": a word that is not GBK text; the corpus must be GBK";
+  }
+  if (problem.empty()) return true;
+  if (error) *error = problem + "; nothing written";
+  return false;
+}
+
+// Removes a folder and what it holds; failures are ignored.
+void RemoveFolder(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+}  // namespace
+
+bool Train(const std::vector<CorpusParagraph>& corpus,
+           const TrainOptions& options, std::FILE* log, std::string* error) {
+  namespace fs = std::filesystem;
+  if (!CheckCorpus(corpus, error)) return false;
+  // Everything is built in a fresh folder beside the output folder (on the
+  // same file system) and moved into place only when the whole set is
+  // written, so a failure or a killed run never leaves a mix of new, old
+  // and truncated files that would load without complaint.
+  std::string outDir = options.outDir.empty() ? "." : options.outDir;
+  while (outDir.size() > 1 && outDir.back() == '/') outDir.pop_back();
+  std::error_code ec;
+  if (!fs::is_directory(outDir, ec)) {
+    if (error) *error = outDir + ": no such folder to write the data into";
+    return false;
+  }
+  const fs::path out(outDir);
+  std::string pattern =
+      (out.has_parent_path() ? out.parent_path().string() + "/" : "") + "." +
+      out.filename().string() + ".training-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    if (error) {
+      *error = pattern + ": cannot create the build folder: " +
+               std::strerror(errno);
+    }
+    return false;
+  }
+  const std::string building = pattern;
+  if (!TrainInto(corpus, options, building, log, error)) {
+    RemoveFolder(building);
+    return false;
+  }
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(building, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  if (ec) {
+    if (error) *error = building + ": " + ec.message();
+    RemoveFolder(building);
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string from = building + "/" + name;
+    const std::string to = outDir + "/" + name;
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+      if (error) {
+        *error = "cannot move " + from + " to " + to + ": " +
+                 std::strerror(errno);
+      }
+      RemoveFolder(building);
+      return false;
+    }
+  }
+  RemoveFolder(building);
   return true;
 }
 
