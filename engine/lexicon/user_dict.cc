@@ -74,22 +74,23 @@ std::string CodePointAt(std::string_view utf8, std::size_t offset) {
 bool ParseEntry(const Fields& fields, const std::string& gbkWord,
                 const std::vector<int>& knownTags, DictWord* entry,
                 std::string* problem) {
-  const std::string shown = Shown(gbkWord);
+  // The word as UTF-8 is only needed for a message.
+  const auto shown = [&] { return Shown(gbkWord); };
   if (gbkWord.size() >= static_cast<std::size_t>(kMaxWordBytes)) {
-    *problem = "word '" + shown + "' takes " + std::to_string(gbkWord.size()) +
+    *problem = "word '" + shown() + "' takes " + std::to_string(gbkWord.size()) +
                " bytes in GBK; a word may take at most " +
                std::to_string(kMaxWordBytes - 1);
     return false;
   }
   const int bucket = CDictionary::BucketOf(gbkWord.c_str());
   if (bucket < 0 || bucket == kDelimiterBucket) {
-    *problem = "word '" + shown +
+    *problem = "word '" + shown() +
                "' does not begin with a Chinese character of GB2312, so the "
                "dictionary cannot hold it";
     return false;
   }
   if (gbkWord.find("##") != std::string::npos) {
-    *problem = "word '" + shown +
+    *problem = "word '" + shown() +
                "' holds '##', which marks the segmenter's own class words";
     return false;
   }
