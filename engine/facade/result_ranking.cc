@@ -130,8 +130,8 @@ double ScoreResult(const Result& result, const CContextStat& posContext) {
   double score = 0;
   for (int k = 0; k < n; ++k) score += result[k].weight;
   for (int k = 0; k + 1 < n; ++k) {
-    score += std::log(posContext.TransitionScore(result[k].tag,
-                                                 result[k + 1].tag) + 1) -
+    score += posContext.LogTransitionScorePlusOne(result[k].tag,
+                                                  result[k + 1].tag) -
              std::log(posContext.TagFrequency(result[k].tag) + 1.0);
   }
   return score;

@@ -41,6 +41,8 @@ bool LoadDictionary(const std::string& path, CDictionary* dictionary,
 
 CWordSegment::CWordSegment() : rankedResults(kMaxResults) {
   segmenter.resultCount = 0;
+  // The word net reads the core dictionary one atom at a time.
+  coreDict.IndexPrefixes();
 }
 
 CWordSegment::~CWordSegment() { ReleaseResources(); }

@@ -1,5 +1,7 @@
 #include "engine/lexicon/context_stat.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -17,13 +19,39 @@ std::string Offset(std::uint64_t offset) {
 
 }  // namespace
 
-CContextStat::CContextStat() = default;
+CContextStat::CContextStat() { Prepare(); }
 
 CContextStat::~CContextStat() { Clear(); }
 
 void CContextStat::Clear() {
   std::vector<int>().swap(tagTable_);
   std::vector<ContextRecord>().swap(records_);
+  Prepare();
+}
+
+void CContextStat::Prepare() {
+  // Tags up to this value are looked up in a table; others by search.
+  constexpr int kMaxTabledTag = 0xFFFF;
+  int largest = -1;
+  for (int tag : tagTable_) {
+    if (tag >= 0 && tag <= kMaxTabledTag) largest = std::max(largest, tag);
+  }
+  indexOfTag_.assign(static_cast<std::size_t>(largest + 1), -1);
+  for (int tag : tagTable_) {
+    if (tag >= 0 && tag <= kMaxTabledTag) indexOfTag_[tag] = SearchTag(tag);
+  }
+  const std::size_t n = records_.empty() ? 0 : tagTable_.size();
+  logScores_.resize(n * n);
+  logScoresPlusOne_.resize(n * n);
+  for (std::size_t p = 0; p < n; ++p) {
+    for (std::size_t c = 0; c < n; ++c) {
+      const double score = ScoreAt(static_cast<int>(p), static_cast<int>(c));
+      logScores_[p * n + c] = std::log(score);
+      logScoresPlusOne_[p * n + c] = std::log(score + 1);
+    }
+  }
+  floorLog_ = std::log(kScoreFloor);
+  floorLogPlusOne_ = std::log(kScoreFloor + 1);
 }
 
 bool CContextStat::LoadFile(const std::string& path, std::string* error) {
@@ -81,10 +109,18 @@ bool CContextStat::LoadFile(const std::string& path, std::string* error) {
     }
     records_.push_back(std::move(record));
   }
+  Prepare();
   return true;
 }
 
 int CContextStat::IndexOf(int tag) const {
+  if (tag >= 0 && static_cast<std::size_t>(tag) < indexOfTag_.size()) {
+    return indexOfTag_[tag];
+  }
+  return SearchTag(tag);
+}
+
+int CContextStat::SearchTag(int tag) const {
   int lo = 0;
   int hi = static_cast<int>(tagTable_.size()) - 1;
   int mid = hi / 2;
@@ -109,8 +145,27 @@ int CContextStat::TagFrequency(int tag) const {
 
 double CContextStat::TransitionScore(int previous, int current) const {
   if (records_.empty()) return kScoreFloor;
-  int p = IndexOf(previous);
-  int c = IndexOf(current);
+  return ScoreAt(IndexOf(previous), IndexOf(current));
+}
+
+double CContextStat::LogTransitionScore(int previous, int current) const {
+  if (records_.empty()) return floorLog_;
+  const int p = IndexOf(previous);
+  const int c = IndexOf(current);
+  if (p < 0 || c < 0) return floorLog_;
+  return logScores_[p * tagTable_.size() + c];
+}
+
+double CContextStat::LogTransitionScorePlusOne(int previous,
+                                               int current) const {
+  if (records_.empty()) return floorLogPlusOne_;
+  const int p = IndexOf(previous);
+  const int c = IndexOf(current);
+  if (p < 0 || c < 0) return floorLogPlusOne_;
+  return logScoresPlusOne_[p * tagTable_.size() + c];
+}
+
+double CContextStat::ScoreAt(int p, int c) const {
   if (p < 0 || c < 0) return kScoreFloor;
   const ContextRecord& record = records_.front();
   const std::size_t n = tagTable_.size();
@@ -136,6 +191,7 @@ void CContextStat::Assign(std::vector<int> tagTable,
     record.tagFrequencies.resize(n, 0);
     record.transitions.resize(n * n, 0);
   }
+  Prepare();
 }
 
 bool CContextStat::Save(const std::string& path, std::string* error) const {

@@ -1,6 +1,8 @@
 // CContextStat: the tag statistics of a hidden-Markov tagger (.ctx files):
 // per tag its frequency and how often each tag directly followed each other
-// tag. Only the first context record answers queries.
+// tag. Only the first context record answers queries. The scores and
+// their logarithms are computed for every pair of tags when the statistics
+// are loaded or assigned, so a query is a table lookup.
 //
 // Thread-safety: loading and Clear need exclusive access; the queries are
 // const and may run concurrently.
@@ -40,6 +42,10 @@ class CContextStat {
   // statistics are empty, a tag is unknown, F or M is 0. A record whose
   // total T is 0 contributes only its second term.
   double TransitionScore(int previous, int current) const;
+  // std::log(TransitionScore(previous, current)), and the same of the score
+  // plus 1: the very values those expressions give, from the tables.
+  double LogTransitionScore(int previous, int current) const;
+  double LogTransitionScorePlusOne(int previous, int current) const;
 
   const std::vector<int>& tagTable() const { return tagTable_; }
   const std::vector<ContextRecord>& records() const { return records_; }
@@ -50,9 +56,24 @@ class CContextStat {
   bool Save(const std::string& path, std::string* error = nullptr) const;
 
  private:
+  // Index of `tag` in the tag table (binary search), or -1.
+  int SearchTag(int tag) const;
   int IndexOf(int tag) const;
+  // The score from the first record by tag indices (-1 for an unknown tag).
+  double ScoreAt(int p, int c) const;
+  // Fills the index and score tables from the tag table and the records.
+  void Prepare();
+
   std::vector<int> tagTable_;
   std::vector<ContextRecord> records_;
+  // SearchTag of every tag from 0 to the largest in the table.
+  std::vector<int> indexOfTag_;
+  // Per pair of tag indices (row = previous), the logarithms of the score
+  // and of the score plus 1; the logarithms for an unknown tag apart.
+  std::vector<double> logScores_;
+  std::vector<double> logScoresPlusOne_;
+  double floorLog_ = 0;
+  double floorLogPlusOne_ = 0;
 };
 
 }  // namespace veldra

@@ -97,7 +97,86 @@ void CDictionary::Clear() {
   for (std::vector<DictEntry>& bucket : buckets_) {
     std::vector<DictEntry>().swap(bucket);
   }
+  index_.Clear();
   loaded_ = false;
+}
+
+void CDictionary::IndexPrefixes() {
+  prefixIndex_ = true;
+  if (loaded_) index_.Build(buckets_, true);
+}
+
+bool CDictionary::AddEntry(std::string_view word, int tag, int frequency,
+                           std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  if (word.empty() || word.front() == ' ' || word.back() == ' ') {
+    return fail("a word may neither be empty nor begin or end with a space");
+  }
+  if (word.size() >= static_cast<std::size_t>(kMaxWordBytes)) {
+    return fail("a word takes at most " + std::to_string(kMaxWordBytes - 1) +
+                " bytes");
+  }
+  const std::string text(word);
+  const int bucket = BucketOf(text.c_str());
+  if (bucket < 0) {
+    return fail("a word must begin with a GB2312 character or a delimiter");
+  }
+  const std::size_t prefixLength = bucket == kDelimiterBucket ? 0 : 2;
+  if (prefixLength > text.size()) {
+    return fail("a word must begin with a whole character");
+  }
+  DictEntry entry;
+  entry.text = text.substr(prefixLength);
+  entry.tag = tag;
+  entry.frequency = frequency;
+  std::vector<DictEntry>& entries = buckets_[bucket];
+  auto at = std::lower_bound(
+      entries.begin(), entries.end(), entry,
+      [](const DictEntry& a, const DictEntry& b) {
+        const int cmp = a.text.compare(b.text);
+        return cmp < 0 || (cmp == 0 && a.tag < b.tag);
+      });
+  if (at != entries.end() && at->text == entry.text && at->tag == tag) {
+    at->frequency = frequency;
+  } else {
+    entries.insert(at, std::move(entry));
+  }
+  index_.IndexBucket(buckets_, bucket);
+  loaded_ = true;
+  return true;
+}
+
+int CDictionary::Find(int bucket, std::string_view stored, int tag) const {
+  const std::vector<DictEntry>& entries = buckets_[bucket];
+  if (!index_.indexed(bucket)) {
+    return SearchBucket(entries, stored, tag, nullptr);
+  }
+  WordRun run;
+  if (!index_.Find(buckets_, bucket, stored, &run) || run.count == 0) {
+    return -1;
+  }
+  if (tag == -1) return run.first;
+  for (int i = run.first; i < run.first + run.count; ++i) {
+    if (entries[i].tag == tag) return i;
+  }
+  return -1;
+}
+
+bool CDictionary::ProbeWord(const char* word, std::size_t length, int* bucket,
+                            WordRun* run) const {
+  if (!prefixIndex_) return false;
+  *bucket = BucketOf(word);
+  if (*bucket < 0 || !index_.indexed(*bucket)) return false;
+  const std::size_t prefixLength = *bucket == kDelimiterBucket ? 0 : 2;
+  if (length < prefixLength) return false;
+  *run = WordRun();
+  index_.Find(buckets_, *bucket,
+              std::string_view(word + prefixLength, length - prefixLength),
+              run);
+  return true;
 }
 
 bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
@@ -169,6 +248,7 @@ bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
       pos += length;
     }
   }
+  index_.Build(buckets_, prefixIndex_);
   loaded_ = true;
   return true;
 }
@@ -238,16 +318,14 @@ int CDictionary::AddWords(const std::vector<DictWord>& words) {
 bool CDictionary::ContainsWord(char* word, int tag) const {
   Location location;
   if (!LocateWord(word, &location)) return false;
-  return SearchBucket(buckets_[location.bucket], location.stored, tag,
-                      nullptr) >= 0;
+  return Find(location.bucket, location.stored, tag) >= 0;
 }
 
 int CDictionary::WordFrequency(char* word, int tag) const {
   Location location;
   if (!LocateWord(word, &location)) return 0;
-  const std::vector<DictEntry>& entries = buckets_[location.bucket];
-  int found = SearchBucket(entries, location.stored, tag, nullptr);
-  return found >= 0 ? entries[found].frequency : 0;
+  const int found = Find(location.bucket, location.stored, tag);
+  return found >= 0 ? buckets_[location.bucket][found].frequency : 0;
 }
 
 bool CDictionary::ListTags(char* word, int* tags, int* frequencies,
@@ -256,7 +334,7 @@ bool CDictionary::ListTags(char* word, int* tags, int* frequencies,
   Location location;
   if (!LocateWord(word, &location)) return false;
   const std::vector<DictEntry>& entries = buckets_[location.bucket];
-  int found = SearchBucket(entries, location.stored, -1, nullptr);
+  const int found = Find(location.bucket, location.stored, -1);
   if (found < 0) return false;
   int n = 0;
   for (std::size_t i = found; i < entries.size() && n < capacity; ++i) {

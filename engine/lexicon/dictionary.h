@@ -8,16 +8,21 @@
 // a Chinese bucket is stored without its first character.
 //
 // Lookups take the caller's zero-terminated buffer and trim leading and
-// trailing spaces from it in place, whatever the outcome.
+// trailing spaces from it in place, whatever the outcome. They go through a
+// hash index (CWordIndex) built at load, and through a binary search in a
+// bucket that is not strictly sorted, with the same answers.
 //
-// Thread-safety: loading and Clear need exclusive access; the lookups are
-// const and may run concurrently on a loaded dictionary.
+// Thread-safety: loading, Clear, IndexPrefixes and AddEntry need exclusive
+// access; the lookups are const and may run concurrently.
 #ifndef VELDRA_ENGINE_LEXICON_DICTIONARY_H_
 #define VELDRA_ENGINE_LEXICON_DICTIONARY_H_
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "engine/lexicon/word_index.h"
 
 namespace veldra {
 
@@ -59,6 +64,16 @@ class CDictionary {
   bool Load(const std::string& path, std::string* error = nullptr);
   void Clear();
   bool loaded() const { return loaded_; }
+  // Indexes every prefix of every word too (now, and at every later load),
+  // which makes ProbeWord and FirstWordWithPrefix one hash probe each.
+  void IndexPrefixes();
+  // Stores (word, tag) with `frequency`, or gives an existing pair the new
+  // frequency, keeping the bucket order and the index. False, with *error
+  // saying why, for a word that has no bucket (its first character is
+  // neither a GB2312 character nor a delimiter), is longer than
+  // kMaxWordBytes - 1 bytes, or begins or ends with a space.
+  bool AddEntry(std::string_view word, int tag, int frequency,
+                std::string* error = nullptr);
 
   // Sets the frequency of every (word, tag) of `words` in memory, adding the
   // entries the dictionary lacks; when `words` names the same word and tag
@@ -76,6 +91,14 @@ class CDictionary {
   // The smallest stored word that begins with `text`; `word` receives it
   // (kMaxWordBytes buffer) and `tag` its tag handle; false and tag -1 if none.
   bool FirstWordWithPrefix(char* text, char* word, int* tag) const;
+  // Looks `word` (zero-terminated, `length` bytes) up as it is, spaces and
+  // all, in one probe of the prefix index: *bucket receives its bucket and
+  // *run which entries of Bucket(*bucket) hold it and whether a longer word
+  // begins with it (all empty when neither). False when the probe cannot
+  // answer (no prefix index, a bucket that is not indexed, a word without
+  // a bucket): the caller then asks FirstWordWithPrefix and ListTags.
+  bool ProbeWord(const char* word, std::size_t length, int* bucket,
+                 WordRun* run) const;
 
   // Bucket of a word's first character, or -1 when it has none.
   static int BucketOf(const char* word);
@@ -86,7 +109,13 @@ class CDictionary {
   }
 
  private:
+  // Position of (stored, tag) in the bucket (with tag -1 the first entry
+  // of the text), or -1.
+  int Find(int bucket, std::string_view stored, int tag) const;
+
   std::vector<std::vector<DictEntry>> buckets_;
+  CWordIndex index_;
+  bool prefixIndex_ = false;
   bool loaded_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/segment/seg_graph.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/text/class_words.h"
@@ -19,6 +20,8 @@ constexpr double kPunctuationWeight = 2079997;
 
 constexpr int kMarkerBytes = 6;
 constexpr int kMaxAtomBytes = kAtomTextBytes - 1;
+// The tag pairs of a dictionary word that count towards its frequency.
+constexpr int kMaxListedWordTags = 20;
 // Room for a located candidate word (at most 101 bytes after trimming) with
 // one more atom appended.
 constexpr int kCandidateBytes = 2 * kAtomTextBytes + 8;
@@ -192,19 +195,42 @@ void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
     end = start + 2;
   }
   char word[kCandidateBytes];
+  // A candidate with a space in it goes through the trimming lookups; any
+  // other is answered by one probe of the prefix index when there is one.
+  bool spaced = std::memchr(candidate, ' ', length) != nullptr;
   while (end <= count) {
-    int tag = -1;
-    // The lookup trims spaces from the candidate in place.
-    if (!coreDictionary.FirstWordWithPrefix(candidate, word, &tag)) return;
-    length = static_cast<int>(std::strlen(candidate));
-    if (std::strcmp(word, candidate) == 0) {
-      int tags[20];
-      int frequencies[20];
-      int n = 0;
-      coreDictionary.ListTags(candidate, tags, frequencies, 20, &n);
-      long long sum = 0;
-      for (int t = 0; t < n; ++t) sum += frequencies[t];
-      const int wordTag = n == 1 ? tags[0] : 0;
+    bool stored = false;
+    long long sum = 0;
+    int wordTag = 0;
+    int bucket = -1;
+    WordRun run;
+    if (!spaced &&
+        coreDictionary.ProbeWord(candidate, length, &bucket, &run)) {
+      if (run.count == 0 && !run.extends) return;
+      if (run.count > 0) {
+        stored = true;
+        const std::vector<DictEntry>& entries = coreDictionary.Bucket(bucket);
+        const int n = std::min(run.count, kMaxListedWordTags);
+        for (int t = 0; t < n; ++t) sum += entries[run.first + t].frequency;
+        wordTag = n == 1 ? entries[run.first].tag : 0;
+      }
+    } else {
+      int tag = -1;
+      // The lookup trims spaces from the candidate in place.
+      if (!coreDictionary.FirstWordWithPrefix(candidate, word, &tag)) return;
+      length = static_cast<int>(std::strlen(candidate));
+      if (std::strcmp(word, candidate) == 0) {
+        stored = true;
+        int tags[kMaxListedWordTags];
+        int frequencies[kMaxListedWordTags];
+        int n = 0;
+        coreDictionary.ListTags(candidate, tags, frequencies,
+                                kMaxListedWordTags, &n);
+        for (int t = 0; t < n; ++t) sum += frequencies[t];
+        wordTag = n == 1 ? tags[0] : 0;
+      }
+    }
+    if (stored) {
       // After a number, 年 or 月 followed by one of 末内中底前间初 is not a
       // word (1998年底 is 1998年 and 底), and nothing longer from here is.
       if (length == 4 && start >= 1 &&
@@ -221,6 +247,8 @@ void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
     if (end < count) {
       const int atomBytes = atomLength(end);
       std::memcpy(candidate + length, atomText(end), atomBytes + 1);
+      spaced = spaced ||
+               std::memchr(candidate + length, ' ', atomBytes) != nullptr;
       length += atomBytes;
     }
     ++end;

@@ -408,8 +408,8 @@ void CSpan::RunViterbi() {
       for (int k = 0; k < kMaxCandidates && previous.candidates[k].tag != -1;
            ++k) {
         double v = previous.candidates[k].cost -
-                   std::log(context.TransitionScore(previous.candidates[k].tag,
-                                                    slot.tag));
+                   context.LogTransitionScore(previous.candidates[k].tag,
+                                              slot.tag);
         // Ties keep the earlier slot.
         if (bestSlot < 0 || v < best) {
           best = v;

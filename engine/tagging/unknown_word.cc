@@ -120,11 +120,11 @@ bool CUnknowWord::PrefersGivenName(const char* word) const {
   // a second time.
   double givenName = (std::log(f(c1, 2) + 1) - std::log(F(2) + 1)) +
                      (std::log(f(c2, 3) + 1) - std::log(F(3) + 1)) +
-                     (std::log(stat.TransitionScore(2, 3) + 1) -
+                     (stat.LogTransitionScorePlusOne(2, 3) -
                       std::log(F(2) + 1));
   double surnameAndName = (std::log(f(c1, 1) + 1) - std::log(F(1) + 1)) +
                           (std::log(f(c2, 4) + 1) - std::log(F(4) + 1)) +
-                          (std::log(stat.TransitionScore(1, 4) + 1) -
+                          (stat.LogTransitionScorePlusOne(1, 4) -
                            std::log(F(1) + 1));
   return surnameAndName < givenName;
 }
