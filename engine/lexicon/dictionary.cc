@@ -106,49 +106,6 @@ void CDictionary::IndexPrefixes() {
   if (loaded_) index_.Build(buckets_, true);
 }
 
-bool CDictionary::AddEntry(std::string_view word, int tag, int frequency,
-                           std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error != nullptr) *error = why;
-    return false;
-  };
-  if (word.empty() || word.front() == ' ' || word.back() == ' ') {
-    return fail("a word may neither be empty nor begin or end with a space");
-  }
-  if (word.size() >= static_cast<std::size_t>(kMaxWordBytes)) {
-    return fail("a word takes at most " + std::to_string(kMaxWordBytes - 1) +
-                " bytes");
-  }
-  const std::string text(word);
-  const int bucket = BucketOf(text.c_str());
-  if (bucket < 0) {
-    return fail("a word must begin with a GB2312 character or a delimiter");
-  }
-  const std::size_t prefixLength = bucket == kDelimiterBucket ? 0 : 2;
-  if (prefixLength > text.size()) {
-    return fail("a word must begin with a whole character");
-  }
-  DictEntry entry;
-  entry.text = text.substr(prefixLength);
-  entry.tag = tag;
-  entry.frequency = frequency;
-  std::vector<DictEntry>& entries = buckets_[bucket];
-  auto at = std::lower_bound(
-      entries.begin(), entries.end(), entry,
-      [](const DictEntry& a, const DictEntry& b) {
-        const int cmp = a.text.compare(b.text);
-        return cmp < 0 || (cmp == 0 && a.tag < b.tag);
-      });
-  if (at != entries.end() && at->text == entry.text && at->tag == tag) {
-    at->frequency = frequency;
-  } else {
-    entries.insert(at, std::move(entry));
-  }
-  index_.IndexBucket(buckets_, bucket);
-  loaded_ = true;
-  return true;
-}
-
 int CDictionary::Find(int bucket, std::string_view stored, int tag) const {
   const std::vector<DictEntry>& entries = buckets_[bucket];
   if (!index_.indexed(bucket)) {
@@ -311,6 +268,7 @@ int CDictionary::AddWords(const std::vector<DictWord>& words) {
       ++out;
     }
     entries.resize(out);
+    index_.IndexBucket(buckets_, bucket);
   }
   return applied;
 }

@@ -12,7 +12,7 @@
 // hash index (CWordIndex) built at load, and through a binary search in a
 // bucket that is not strictly sorted, with the same answers.
 //
-// Thread-safety: loading, Clear, IndexPrefixes and AddEntry need exclusive
+// Thread-safety: loading, Clear, IndexPrefixes and AddWords need exclusive
 // access; the lookups are const and may run concurrently.
 #ifndef VELDRA_ENGINE_LEXICON_DICTIONARY_H_
 #define VELDRA_ENGINE_LEXICON_DICTIONARY_H_
@@ -67,13 +67,6 @@ class CDictionary {
   // Indexes every prefix of every word too (now, and at every later load),
   // which makes ProbeWord and FirstWordWithPrefix one hash probe each.
   void IndexPrefixes();
-  // Stores (word, tag) with `frequency`, or gives an existing pair the new
-  // frequency, keeping the bucket order and the index. False, with *error
-  // saying why, for a word that has no bucket (its first character is
-  // neither a GB2312 character nor a delimiter), is longer than
-  // kMaxWordBytes - 1 bytes, or begins or ends with a space.
-  bool AddEntry(std::string_view word, int tag, int frequency,
-                std::string* error = nullptr);
 
   // Sets the frequency of every (word, tag) of `words` in memory, adding the
   // entries the dictionary lacks; when `words` names the same word and tag
