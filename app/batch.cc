@@ -154,8 +154,8 @@ void ProcessDocument(CWordSegment& segmenter, char* chunk,
 }
 
 // Segments the documents on `workers` threads, each with a segmenter of its
-// own (the first one uses g_wordSegment, already loaded), and hands the
-// results out in document order.
+// own (the first one uses g_wordSegment, already loaded; the others share
+// its data), and hands the results out in document order.
 class CParallelRun {
  public:
   CParallelRun(const std::vector<DocumentJob>& jobs,
@@ -179,8 +179,6 @@ class CParallelRun {
     std::unique_lock<std::mutex> lock(mu_);
     cv_.wait(lock, [&] { return done_[i]; });
     DocumentResult r = std::move(results_[i]);
-    for (std::string& w : startWarnings_) r.warnings.push_back(std::move(w));
-    startWarnings_.clear();
     return r;
   }
 
@@ -191,16 +189,10 @@ class CParallelRun {
     std::unique_ptr<CWordSegment> own;
     std::vector<char> ownChunk;
     if (worker > 0) {
+      // The workers read the data g_wordSegment loaded (user words
+      // included): one copy in memory whatever the number of workers.
       own = std::make_unique<CWordSegment>();
-      std::string error;
-      if (!own->LoadResourcesFromDir(DataDir(), &error)) {
-        // The first segmenter loaded; this worker just takes no documents.
-        std::lock_guard<std::mutex> lock(mu_);
-        startWarnings_.push_back("worker " + std::to_string(worker) +
-                                 " not started: " + error);
-        return;
-      }
-      own->AddUserWords(options_.userWords);
+      own->ShareResources(g_wordSegment);
       own->stageMask = g_wordSegment.stageMask;
       ownChunk.resize(kChunkBytes);
       segmenter = own.get();
@@ -221,18 +213,12 @@ class CParallelRun {
     }
   }
 
-  std::string DataDir() const {
-    return options_.dataDir.empty() ? CurrentDirectory() + "/data"
-                                    : options_.dataDir;
-  }
-
   const std::vector<DocumentJob>& jobs_;
   const BatchOptions& options_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<DocumentResult> results_;
   std::vector<bool> done_;
-  std::vector<std::string> startWarnings_;
   std::atomic<size_t> next_{0};
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;

@@ -57,16 +57,6 @@ int Usage(const std::string& error) {
   return 2;
 }
 
-int CoreCount() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return n;
-  }
-  const unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
-}
-
 std::string FormatDuration(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
   char buffer[32];

@@ -1,5 +1,9 @@
 #include "app/cli/options.h"
 
+#include <sched.h>
+
+#include <thread>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -55,6 +59,16 @@ bool ParseInt(const std::string& text, int low, int high, int* value) {
   if (errno != 0 || *end != '\0' || v < low || v > high) return false;
   *value = static_cast<int>(v);
   return true;
+}
+
+int CoreCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
 }
 
 }  // namespace veldra

@@ -42,6 +42,9 @@ TextEncoding UserDictEncoding(bool detect, TextEncoding encoding);
 // A whole decimal (or 0x hexadecimal) number within [low, high].
 bool ParseInt(const std::string& text, int low, int high, int* value);
 
+// The number of cores this process may run on: the default of --jobs.
+int CoreCount();
+
 }  // namespace veldra
 
 #endif  // VELDRA_APP_CLI_OPTIONS_H_

@@ -16,6 +16,7 @@
 #include "app/cli/options.h"
 #include "app/data_dir.h"
 #include "app/line_segmenter.h"
+#include "app/ordered_lines.h"
 #include "app/user_dict_files.h"
 #include "engine/facade/render_tag.h"
 #include "engine/facade/word_segment.h"
@@ -47,6 +48,8 @@ constexpr char kUsage[] =
     "                      line with non-ASCII bytes is valid UTF-8, else as\n"
     "                      GBK, and written back in the same encoding; gbk\n"
     "                      or utf-8: input and output in it\n"
+    "  --jobs N            lines segmented in parallel (default: the number\n"
+    "                      of cores); the output does not depend on it\n"
     "  --user-dict FILE    add the words of FILE (one a line: word\n"
     "                      [frequency [tag]]; UTF-8, GBK with --encoding gbk)\n"
     "                      to the dictionary; may be given more than once\n"
@@ -95,66 +98,48 @@ bool HasNonAscii(std::string_view text) {
   return false;
 }
 
-enum class StreamOutcome { Done, ReadFailed, WriteFailed };
+// Decides the encoding of one input as its lines are read. With `detect`,
+// a byte order mark at the start (which it takes off the line), or else the
+// first line holding non-ASCII bytes, decides (lines before it read the
+// same in either), so the filter still streams line by line.
+class EncodingDecision {
+ public:
+  EncodingDecision(bool detect, TextEncoding given, const char* name,
+                   bool verbose)
+      : decided_(!detect), encoding_(detect ? TextEncoding::Gbk : given),
+        name_(name), verbose_(verbose) {}
 
-// Streams one input through the segmenter. A read error is reported here;
-// a write error is left to the caller, which stops there. With `detect`, a byte order mark at the start, or else the first line
-// holding non-ASCII bytes, decides the input's encoding (lines before it
-// read the same in either), so the filter still streams line by line.
-StreamOutcome SegmentStream(std::FILE* in, const char* name,
-                            CLineSegmenter* lines, TagStyle style,
-                            bool flushEachLine, bool detect, bool verbose) {
-  bool decided = !detect;
-  bool firstLine = true;
-  if (detect) lines->set_encoding(TextEncoding::Gbk);
-  auto decide = [&](TextEncoding encoding) {
-    lines->set_encoding(encoding);
-    decided = true;
-    if (verbose) {
-      std::fprintf(stderr, "veldra segment: %s read as %s\n", name,
+  // The encoding of *line (the next line of the input).
+  TextEncoding Next(std::string_view* line) {
+    if (!decided_) {
+      const size_t bom = first_ ? Utf8BomLength(*line) : 0;
+      if (bom > 0) {
+        line->remove_prefix(bom);
+        Decide(TextEncoding::Utf8);
+      } else if (HasNonAscii(*line)) {
+        Decide(DetectTextEncoding(*line));
+      }
+    }
+    first_ = false;
+    return encoding_;
+  }
+
+ private:
+  void Decide(TextEncoding encoding) {
+    encoding_ = encoding;
+    decided_ = true;
+    if (verbose_) {
+      std::fprintf(stderr, "veldra segment: %s read as %s\n", name_,
                    encoding == TextEncoding::Utf8 ? "UTF-8" : "GBK");
     }
-  };
-  char* buffer = nullptr;
-  size_t capacity = 0;
-  std::vector<LineWord> words;
-  std::string out;
-  StreamOutcome outcome = StreamOutcome::Done;
-  for (;;) {
-    errno = 0;
-    const ssize_t n = getline(&buffer, &capacity, in);
-    if (n < 0) {
-      if (std::ferror(in)) {
-        std::fprintf(stderr, "veldra segment: cannot read %s: %s\n", name,
-                     std::strerror(errno));
-        outcome = StreamOutcome::ReadFailed;
-      }
-      break;
-    }
-    size_t length = static_cast<size_t>(n);
-    if (length > 0 && buffer[length - 1] == '\n') --length;
-    std::string_view line(buffer, length);
-    if (!decided) {
-      const size_t bom = firstLine ? Utf8BomLength(line) : 0;
-      if (bom > 0) {
-        line.remove_prefix(bom);
-        decide(TextEncoding::Utf8);
-      } else if (HasNonAscii(line)) {
-        decide(DetectTextEncoding(line));
-      }
-    }
-    firstLine = false;
-    lines->SegmentLine(line, &words);
-    WriteLine(words, style, &out);
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() ||
-        (flushEachLine && std::fflush(stdout) != 0)) {
-      outcome = StreamOutcome::WriteFailed;
-      break;
-    }
   }
-  std::free(buffer);
-  return outcome;
-}
+
+  bool decided_;
+  bool first_ = true;
+  TextEncoding encoding_;
+  const char* name_;
+  bool verbose_;
+};
 
 }  // namespace
 
@@ -165,6 +150,7 @@ int RunSegmentCommand(int argc, char** argv) {
   bool detect = true;
   std::string dataFlag;
   bool verbose = false;
+  int jobs = CoreCount();
   std::vector<std::string> files;
   std::vector<std::string> userDicts;
   COptionReader reader(argc, argv);
@@ -193,6 +179,12 @@ int RunSegmentCommand(int argc, char** argv) {
       if (!error.empty()) return Usage(error);
       if (value.empty()) return Usage("option --user-dict needs a file");
       userDicts.push_back(value);
+    } else if (reader.Value(arg, "--jobs", &value, &error)) {
+      if (!error.empty()) return Usage(error);
+      if (!ParseInt(value, 1, 1024, &jobs)) {
+        return Usage("option --jobs needs a number from 1 to 1024, not '" +
+                     value + "'");
+      }
     } else if (reader.Value(arg, "--stages", &value, &error)) {
       if (!error.empty()) return Usage(error);
       if (!ParseInt(value, 0, 15, &stages)) {
@@ -242,7 +234,18 @@ int RunSegmentCommand(int argc, char** argv) {
     }
   }
   segmenter->stageMask = static_cast<uint16_t>(stages);
-  CLineSegmenter lines(segmenter.get(), encoding);
+  // One segmenter per worker, all reading the data loaded above.
+  std::vector<std::unique_ptr<CWordSegment>> sharing;
+  std::vector<std::unique_ptr<CLineSegmenter>> lines;
+  lines.push_back(std::make_unique<CLineSegmenter>(segmenter.get(), encoding));
+  for (int w = 1; w < jobs; ++w) {
+    auto worker = std::make_unique<CWordSegment>();
+    worker->ShareResources(*segmenter);
+    worker->stageMask = segmenter->stageMask;
+    lines.push_back(std::make_unique<CLineSegmenter>(worker.get(), encoding));
+    sharing.push_back(std::move(worker));
+  }
+  std::vector<std::vector<LineWord>> words(jobs);
 
   // Each line is flushed when the output is a terminal or a pipe, so the
   // filter works as a streaming mapper; a file gets full buffering.
@@ -251,13 +254,28 @@ int RunSegmentCommand(int argc, char** argv) {
       isatty(STDOUT_FILENO) == 1 ||
       (fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) ||
                                           S_ISSOCK(st.st_mode)));
+  COrderedLines filter(
+      jobs,
+      [&](int w, std::string_view line, int encoding, std::string* out) {
+        lines[w]->set_encoding(static_cast<TextEncoding>(encoding));
+        lines[w]->SegmentLine(line, &words[w]);
+        WriteLine(words[w], style, out);
+      },
+      stdout, flushEachLine);
+  // Every input decides its own encoding, on the reading side, in order.
+  // A read error is reported there and the next input follows; after a
+  // write error nothing more can reach the output.
+  auto feed = [&](std::FILE* in, const char* name) {
+    EncodingDecision decision(detect, encoding, name, verbose);
+    return filter.Feed(in, name, [&](std::string_view* line) {
+      return static_cast<int>(decision.Next(line));
+    });
+  };
   int status = 0;
-  bool writeFailed = false;
   for (const std::string& file : files) {
-    StreamOutcome outcome;
+    bool read = true;
     if (file == "-") {
-      outcome = SegmentStream(stdin, "standard input", &lines, style,
-                              flushEachLine, detect, verbose);
+      read = feed(stdin, "standard input");
     } else {
       std::FILE* in = std::fopen(file.c_str(), "rb");
       if (in == nullptr) {
@@ -266,27 +284,25 @@ int RunSegmentCommand(int argc, char** argv) {
         status = 1;
         continue;
       }
-      outcome = SegmentStream(in, file.c_str(), &lines, style, flushEachLine,
-                              detect, verbose);
+      read = feed(in, file.c_str());
       std::fclose(in);
     }
-    if (outcome != StreamOutcome::Done) status = 1;
-    if (outcome == StreamOutcome::WriteFailed) {
-      // Nothing more can reach the output.
-      writeFailed = true;
-      break;
-    }
+    if (!read) status = 1;
+    if (filter.writeFailed()) break;
   }
+  const bool writeFailed = !filter.Finish();
   if (writeFailed || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "veldra segment: cannot write the output: %s\n",
                  std::strerror(errno != 0 ? errno : EIO));
     status = 1;
   }
-  if (verbose && lines.mismatches() > 0) {
+  std::size_t mismatches = 0;
+  for (const auto& l : lines) mismatches += l->mismatches();
+  if (verbose && mismatches > 0) {
     std::fprintf(stderr,
                  "veldra segment: %zu sentence%s did not come back whole from "
                  "the segmenter and were segmented again in halves\n",
-                 lines.mismatches(), lines.mismatches() == 1 ? "" : "s");
+                 mismatches, mismatches == 1 ? "" : "s");
   }
   segmenter->ReleaseResources();
   return status;

@@ -98,6 +98,21 @@ void CWordSegment::ReleaseResources() {
   loaded = 0;
 }
 
+bool CWordSegment::ShareResources(const CWordSegment& model) {
+  if (model.loaded != 1 || &model == this) return false;
+  ReleaseResources();
+  stopWords = model.stopWords;
+  coreDict.ShareFrom(model.coreDict);
+  bigramDict.ShareFrom(model.bigramDict);
+  posTagger.context.CopyFrom(model.posTagger.context);
+  posTagger.kind = model.posTagger.kind;
+  personRecognizer.ShareFrom(model.personRecognizer);
+  translitRecognizer.ShareFrom(model.translitRecognizer);
+  placeRecognizer.ShareFrom(model.placeRecognizer);
+  loaded = 1;
+  return true;
+}
+
 bool CWordSegment::LoadUserDictionary(std::string_view bytes,
                                       TextEncoding encoding,
                                       std::vector<UserDictProblem>* problems) {

@@ -8,8 +8,8 @@
 // ReleaseResources at the end of a run.
 //
 // Thread-safety: none; one call at a time per object. Several segmenters may
-// live in one process, one per thread: nothing here is shared between
-// instances, and the engine keeps no global state.
+// live in one process, one per thread; what they share (ShareResources) is
+// loaded data that is only read, and the engine keeps no global state.
 #ifndef VELDRA_ENGINE_FACADE_WORD_SEGMENT_H_
 #define VELDRA_ENGINE_FACADE_WORD_SEGMENT_H_
 
@@ -53,6 +53,14 @@ class CWordSegment {
   bool LoadResourcesFromDir(const std::string& dataDir,
                             std::string* error = nullptr);
   void ReleaseResources();
+  // Takes the loaded resources of `model` (user words included) instead of
+  // reading the data folder: the dictionaries, which are nearly all of the
+  // data, are shared, not copied (CDictionary::ShareFrom), and the tag
+  // statistics and stop words, a few kilobytes, are copied. Every segmenter
+  // keeps its own per-sentence state, so segmenters that share one loaded
+  // model run on as many threads. False, nothing changed, when `model` is
+  // not loaded. `model` must not change while this runs.
+  bool ShareResources(const CWordSegment& model);
 
   // User words (engine/lexicon/user_dict.h) enter the core dictionary in
   // memory, and with it the word net and the bigram graph's word costs; the

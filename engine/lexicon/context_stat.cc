@@ -180,6 +180,11 @@ double CContextStat::ScoreAt(int p, int c) const {
   return 0.1 * relative + 0.9 * static_cast<double>(m) / f;
 }
 
+void CContextStat::CopyFrom(const CContextStat& other) {
+  if (&other == this) return;
+  Assign(other.tagTable_, other.records_);
+}
+
 void CContextStat::Assign(std::vector<int> tagTable,
                           std::vector<ContextRecord> records) {
   tagTable_ = std::move(tagTable);

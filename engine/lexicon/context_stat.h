@@ -49,6 +49,8 @@ class CContextStat {
 
   const std::vector<int>& tagTable() const { return tagTable_; }
   const std::vector<ContextRecord>& records() const { return records_; }
+  // Copies the statistics of `other` (a few kilobytes).
+  void CopyFrom(const CContextStat& other);
   // Replaces the contents; used by the trainer and the tools. Each record's
   // arrays are resized (zero-filled) to N and N x N for the tag table.
   void Assign(std::vector<int> tagTable, std::vector<ContextRecord> records);

@@ -89,30 +89,45 @@ std::string Offset(std::size_t offset) {
 
 }  // namespace
 
-CDictionary::CDictionary() : buckets_(kBucketCount) {}
+CDictionary::CDictionary() : contents_(EmptyContents()) {}
 
-CDictionary::~CDictionary() { Clear(); }
+CDictionary::~CDictionary() = default;
+
+std::shared_ptr<const CDictionary::Contents> CDictionary::EmptyContents() {
+  auto empty = std::make_shared<Contents>();
+  empty->buckets.resize(kBucketCount);
+  return empty;
+}
 
 void CDictionary::Clear() {
-  for (std::vector<DictEntry>& bucket : buckets_) {
-    std::vector<DictEntry>().swap(bucket);
-  }
-  index_.Clear();
+  contents_ = EmptyContents();
   loaded_ = false;
 }
 
+void CDictionary::ShareFrom(const CDictionary& other) {
+  contents_ = other.contents_;
+  prefixIndex_ = other.prefixIndex_;
+  loaded_ = other.loaded_;
+}
+
 void CDictionary::IndexPrefixes() {
+  if (prefixIndex_) return;
   prefixIndex_ = true;
-  if (loaded_) index_.Build(buckets_, true);
+  if (loaded_) {
+    auto fresh = std::make_shared<Contents>(*contents_);
+    fresh->index.Build(fresh->buckets, true);
+    contents_ = std::move(fresh);
+  }
 }
 
 int CDictionary::Find(int bucket, std::string_view stored, int tag) const {
-  const std::vector<DictEntry>& entries = buckets_[bucket];
-  if (!index_.indexed(bucket)) {
+  const std::vector<DictEntry>& entries = contents_->buckets[bucket];
+  if (!contents_->index.indexed(bucket)) {
     return SearchBucket(entries, stored, tag, nullptr);
   }
   WordRun run;
-  if (!index_.Find(buckets_, bucket, stored, &run) || run.count == 0) {
+  if (!contents_->index.Find(contents_->buckets, bucket, stored, &run) ||
+      run.count == 0) {
     return -1;
   }
   if (tag == -1) return run.first;
@@ -126,11 +141,11 @@ bool CDictionary::ProbeWord(const char* word, std::size_t length, int* bucket,
                             WordRun* run) const {
   if (!prefixIndex_) return false;
   *bucket = BucketOf(word);
-  if (*bucket < 0 || !index_.indexed(*bucket)) return false;
+  if (*bucket < 0 || !contents_->index.indexed(*bucket)) return false;
   const std::size_t prefixLength = *bucket == kDelimiterBucket ? 0 : 2;
   if (length < prefixLength) return false;
   *run = WordRun();
-  index_.Find(buckets_, *bucket,
+  contents_->index.Find(contents_->buckets, *bucket,
               std::string_view(word + prefixLength, length - prefixLength),
               run);
   return true;
@@ -142,6 +157,8 @@ bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
   if (!ReadWholeStream(stream, &bytes, error)) return false;
   const std::size_t size = bytes.size();
   std::size_t pos = 0;
+  auto fresh = std::make_shared<Contents>();
+  fresh->buckets.resize(kBucketCount);
   auto fail = [&](const std::string& message) {
     Clear();
     if (error != nullptr) *error = message;
@@ -164,7 +181,7 @@ bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
                   " entries, more than the file can hold: it ends at " +
                   Offset(size));
     }
-    std::vector<DictEntry>& entries = buckets_[b];
+    std::vector<DictEntry>& entries = fresh->buckets[b];
     entries.resize(count);
     std::size_t prefixLength = b == kDelimiterBucket ? 0 : 2;
     for (int e = 0; e < count; ++e) {
@@ -205,7 +222,8 @@ bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
       pos += length;
     }
   }
-  index_.Build(buckets_, prefixIndex_);
+  fresh->index.Build(fresh->buckets, prefixIndex_);
+  contents_ = std::move(fresh);
   loaded_ = true;
   return true;
 }
@@ -225,6 +243,9 @@ bool CDictionary::Load(const std::string& path, std::string* error) {
 }
 
 int CDictionary::AddWords(const std::vector<DictWord>& words) {
+  // The contents may be shared: the words go into a copy.
+  auto fresh = std::make_shared<Contents>(*contents_);
+  std::vector<std::vector<DictEntry>>& buckets = fresh->buckets;
   std::vector<int> touched;
   std::vector<std::size_t> oldSizes(kBucketCount, 0);
   std::vector<bool> isTouched(kBucketCount, false);
@@ -239,10 +260,10 @@ int CDictionary::AddWords(const std::vector<DictWord>& words) {
     const std::size_t prefixLength = bucket == kDelimiterBucket ? 0 : 2;
     if (!isTouched[bucket]) {
       isTouched[bucket] = true;
-      oldSizes[bucket] = buckets_[bucket].size();
+      oldSizes[bucket] = buckets[bucket].size();
       touched.push_back(bucket);
     }
-    buckets_[bucket].push_back(
+    buckets[bucket].push_back(
         {w.word.substr(prefixLength), w.tag, w.frequency});
     ++applied;
   }
@@ -254,7 +275,7 @@ int CDictionary::AddWords(const std::vector<DictWord>& words) {
     return a.tag == b.tag && a.text == b.text;
   };
   for (const int bucket : touched) {
-    std::vector<DictEntry>& entries = buckets_[bucket];
+    std::vector<DictEntry>& entries = buckets[bucket];
     // The stored entries come first and the new ones follow in their given
     // order; a stable sort keeps that order among equal keys, so the last
     // of each run of equal keys is the one to keep.
@@ -268,8 +289,9 @@ int CDictionary::AddWords(const std::vector<DictWord>& words) {
       ++out;
     }
     entries.resize(out);
-    index_.IndexBucket(buckets_, bucket);
+    fresh->index.IndexBucket(buckets, bucket);
   }
+  contents_ = std::move(fresh);
   return applied;
 }
 
@@ -283,7 +305,7 @@ int CDictionary::WordFrequency(char* word, int tag) const {
   Location location;
   if (!LocateWord(word, &location)) return 0;
   const int found = Find(location.bucket, location.stored, tag);
-  return found >= 0 ? buckets_[location.bucket][found].frequency : 0;
+  return found >= 0 ? contents_->buckets[location.bucket][found].frequency : 0;
 }
 
 bool CDictionary::ListTags(char* word, int* tags, int* frequencies,
@@ -291,7 +313,7 @@ bool CDictionary::ListTags(char* word, int* tags, int* frequencies,
   *count = 0;
   Location location;
   if (!LocateWord(word, &location)) return false;
-  const std::vector<DictEntry>& entries = buckets_[location.bucket];
+  const std::vector<DictEntry>& entries = contents_->buckets[location.bucket];
   const int found = Find(location.bucket, location.stored, -1);
   if (found < 0) return false;
   int n = 0;
@@ -309,7 +331,7 @@ bool CDictionary::FirstWordWithPrefix(char* text, char* word, int* tag) const {
   *tag = -1;
   Location location;
   if (!LocateWord(text, &location)) return false;
-  const std::vector<DictEntry>& entries = buckets_[location.bucket];
+  const std::vector<DictEntry>& entries = contents_->buckets[location.bucket];
   int start = 0;
   int found = SearchBucket(entries, location.stored, -1, &start);
   std::size_t i = found >= 0 ? found : start;

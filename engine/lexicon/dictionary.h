@@ -12,12 +12,14 @@
 // hash index (CWordIndex) built at load, and through a binary search in a
 // bucket that is not strictly sorted, with the same answers.
 //
-// Thread-safety: loading, Clear, IndexPrefixes and AddWords need exclusive
-// access; the lookups are const and may run concurrently.
+// Thread-safety: loading, Clear, IndexPrefixes, AddWords and ShareFrom need
+// exclusive access to the object; the lookups are const and may run
+// concurrently, also on dictionaries that share their contents.
 #ifndef VELDRA_ENGINE_LEXICON_DICTIONARY_H_
 #define VELDRA_ENGINE_LEXICON_DICTIONARY_H_
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,16 +100,27 @@ class CDictionary {
   // The first character restored in front of a bucket's stored text.
   static std::string BucketPrefix(int bucket);
   const std::vector<DictEntry>& Bucket(int bucket) const {
-    return buckets_[bucket];
+    return contents_->buckets[bucket];
   }
+  // Makes this dictionary read the entries and index of `other` without
+  // copying them: loaded data is immutable, so dictionaries of segmenters
+  // on several threads can share one copy. A later load, Clear or AddWords
+  // on either side gives that side contents of its own.
+  void ShareFrom(const CDictionary& other);
 
  private:
   // Position of (stored, tag) in the bucket (with tag -1 the first entry
   // of the text), or -1.
   int Find(int bucket, std::string_view stored, int tag) const;
 
-  std::vector<std::vector<DictEntry>> buckets_;
-  CWordIndex index_;
+  // The entries by bucket and their index, never changed once built.
+  struct Contents {
+    std::vector<std::vector<DictEntry>> buckets;
+    CWordIndex index;
+  };
+  static std::shared_ptr<const Contents> EmptyContents();
+
+  std::shared_ptr<const Contents> contents_;
   bool prefixIndex_ = false;
   bool loaded_ = false;
 };

@@ -66,6 +66,15 @@ void CUnknowWord::Clear() {
   roleTagger.context.Clear();
 }
 
+void CUnknowWord::ShareFrom(const CUnknowWord& other) {
+  if (&other == this) return;
+  roleDictionary.ShareFrom(other.roleDictionary);
+  roleTagger.context.CopyFrom(other.roleTagger.context);
+  roleTagger.kind = other.roleTagger.kind;
+  newWordTag = other.newWordTag;
+  newWordText = other.newWordText;
+}
+
 bool CUnknowWord::Recognize(WordItem* items, const CDictionary& coreDictionary,
                             CDynamicArray& candidateNet,
                             const CSegGraph& atomGraph) {

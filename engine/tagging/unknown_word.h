@@ -30,6 +30,10 @@ class CUnknowWord {
             std::string* error = nullptr);
   // Clears the role dictionary and the role statistics.
   void Clear();
+  // Takes the loaded data of `other`: its role dictionary is shared
+  // (CDictionary::ShareFrom), its statistics, kind and class copied; the
+  // tagger's per-sentence state stays this object's own.
+  void ShareFrom(const CUnknowWord& other);
 
   bool Recognize(WordItem* items, const CDictionary& coreDictionary,
                  CDynamicArray& candidateNet, const CSegGraph& atomGraph);

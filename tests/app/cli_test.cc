@@ -290,6 +290,37 @@ TEST_F(CliTest, SegmentWordsAndTags) {
   }
 }
 
+// Lines segmented in parallel come out in input order, the same as with
+// one job, over several files and standard input.
+TEST_F(CliTest, SegmentJobsKeepTheOrder) {
+  std::string text;
+  const char* lines[] = {"今天天气很好。", "", "我们喜欢读书", "大型比赛",
+                         "ABC 2008年", "很好"};
+  for (int i = 0; i < 300; ++i) {
+    text += lines[i % 6];
+    if (i % 7 == 0) text += lines[(i + 2) % 6];
+    text += "\n";
+  }
+  WriteFile(tmp_.path() + "/a.txt", text);
+  WriteFile(tmp_.path() + "/b.txt", "我们\n读书");
+  std::string expected;
+  for (const char* jobs : {"1", "2", "3", "16"}) {
+    const RunResult r =
+        Run({"segment", "--data", data(), "--tags", "--jobs", jobs,
+             tmp_.path() + "/a.txt", "-", tmp_.path() + "/b.txt"},
+            "很好\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (expected.empty()) expected = r.out;
+    EXPECT_EQ(r.out, expected) << "--jobs " << jobs;
+  }
+  EXPECT_EQ(Lines(expected).size(), 300u + 1 + 2);
+  for (const char* bad : {"0", "x", "1025", ""}) {
+    const RunResult r = Run({"segment", "--data", data(), "--jobs", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--jobs"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(CliTest, SegmentFailures) {
   EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "16"}).status, 2);
   EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "x"}).status, 2);

@@ -1,5 +1,6 @@
 #include "engine/facade/word_segment.h"
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -223,6 +224,54 @@ TEST_F(WordSegmentTest, TwoSegmentersOnTwoThreadsAgree) {
   tb.join();
   EXPECT_EQ(gotA, expected);
   EXPECT_EQ(gotB, expected);
+}
+
+// Segmenters that share one loaded model on two threads agree with one that
+// loaded its own, also after the model's owner released it; words added to
+// a sharing segmenter stay its own.
+TEST_F(WordSegmentTest, SegmentersSharingOneModelAgree) {
+  const std::vector<std::string> text = {
+      "王小明一九九八年在北京买了三百五十本书", "我很喜欢读书",
+      "张华说他来北京", "中国人很好", "十二月三日我们去北京", "研究员看书"};
+  std::string error;
+  CWordSegment reference;
+  reference.stageMask = 7;
+  ASSERT_TRUE(reference.LoadResourcesFromDir(data_, &error)) << error;
+  const std::vector<std::string> expected = Segmentations(reference, text);
+
+  auto model = std::make_unique<CWordSegment>();
+  auto a = std::make_unique<CWordSegment>();
+  auto b = std::make_unique<CWordSegment>();
+  EXPECT_FALSE(a->ShareResources(*model)) << "nothing loaded to share";
+  EXPECT_EQ(a->loaded, 0);
+  ASSERT_TRUE(model->LoadResourcesFromDir(data_, &error)) << error;
+  for (CWordSegment* s : {a.get(), b.get()}) {
+    s->stageMask = 7;
+    ASSERT_TRUE(s->ShareResources(*model));
+    EXPECT_EQ(s->loaded, 1);
+    EXPECT_EQ(&s->coreDict.Bucket(0), &model->coreDict.Bucket(0))
+        << "the dictionary is shared, not copied";
+  }
+  model->ReleaseResources();
+  model.reset();
+  std::vector<std::string> gotA, gotB;
+  std::thread ta([&] {
+    for (int round = 0; round < 20; ++round) gotA = Segmentations(*a, text);
+  });
+  std::thread tb([&] {
+    for (int round = 0; round < 20; ++round) gotB = Segmentations(*b, text);
+  });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(gotA, expected);
+  EXPECT_EQ(gotB, expected);
+
+  a->AddUserWords({{"很好", 0x6100, 1000}});
+  char word[kMaxWordBytes] = "很好";
+  EXPECT_TRUE(a->coreDict.ContainsWord(word, -1));
+  std::strcpy(word, "很好");
+  EXPECT_FALSE(b->coreDict.ContainsWord(word, -1));
+  EXPECT_EQ(Segmentations(*b, text), expected);
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ TEST(WordIndexTest, ProbeAgreesWithALinearScan) {
       EXPECT_EQ(bucket, kZhong);
       const WordRun expected = ScanRun(dict.Bucket(kZhong), query);
       EXPECT_EQ(run.count, expected.count) << size << " " << query;
-      if (expected.count > 0) EXPECT_EQ(run.first, expected.first) << query;
+      if (expected.count > 0) {
+        EXPECT_EQ(run.first, expected.first) << query;
+      }
       EXPECT_EQ(run.extends, expected.extends) << size << " " << query;
     }
   }
