@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Throughput of the veldra command line on one GBK text file:
-#   veldra segment  - characters per second (median of several runs);
+#   veldra segment  - characters per second with --jobs 1 and --jobs 2, and
+#                     the speed-up of two jobs over one;
 #   veldra batch    - documents and megabytes per second on a work directory
 #                     generated from the same text, with --jobs 1 and
-#                     --jobs 2, and the speed-up of two jobs over one.
+#                     --jobs 2, and the speed-up of two jobs over one;
+#   peak memory     - the largest resident set of each command at --jobs 1
+#                     and --jobs 2 (GNU time), and load time (an empty input).
 # Timings on shared machines are noisy: the figures are medians of --runs
 # runs, with the CPU time beside them (it depends much less on what else the
 # machine is doing), and the batch outputs of both job counts are checked to
@@ -34,7 +37,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --docs) docs=$2; shift 2 ;;
     --strip-tags) strip=1; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "throughput.sh: unknown option $1" >&2; exit 2 ;;
     *) text=$1; shift ;;
   esac
@@ -87,9 +90,45 @@ time_median() {
 echo "input: $text ($lines lines, $chars characters, $bytes bytes)"
 echo "runs per figure: $runs (median)"
 
-# veldra segment: the whole file as a line filter.
-read -r t cpu < <(time_median "$veldra" segment --data "$data" "$input")
-printf 'segment:        %8.2f s  %10.0f characters/s  (CPU %.2f s)\n' "$t" "$(calc "$chars / $t")" "$cpu"
+# Runs "$@" once; prints its peak resident set in kB.
+peak_rss() {
+  /usr/bin/time -f '%M' -o "$tmp/rss" "$@" >/dev/null 2>&1
+  cat "$tmp/rss"
+}
+
+# veldra segment: the whole file as a line filter, --jobs 1 and --jobs 2
+# alternating; the speed-up is the median of the ratios of neighbouring runs.
+: >"$tmp/spairs"
+for _ in $(seq "$runs"); do
+  for jobs in 1 2; do
+    run_timed "$veldra" segment --data "$data" --jobs "$jobs" "$input" >"$tmp/s.$jobs"
+  done
+  echo "$(cat "$tmp/s.1") $(cat "$tmp/s.2")" >>"$tmp/spairs"
+done
+for jobs in 1 2; do
+  column=$((jobs * 2 - 1))
+  t=$(cut -d' ' -f"$column" "$tmp/spairs" | median)
+  cpu=$(cut -d' ' -f"$((column + 1))" "$tmp/spairs" | median)
+  printf 'segment --jobs %d: %8.2f s  %10.0f characters/s  (CPU %.2f s)\n' \
+    "$jobs" "$t" "$(calc "$chars / $t")" "$cpu"
+done
+printf 'speed-up of segment --jobs 2 over --jobs 1: %.2f (median of %d pairs)\n' \
+  "$(awk '{ print $1 / $3 }' "$tmp/spairs" | median)" "$runs"
+"$veldra" segment --data "$data" --jobs 1 "$input" >"$tmp/seg.1"
+"$veldra" segment --data "$data" --jobs 2 "$input" >"$tmp/seg.2"
+if cmp -s "$tmp/seg.1" "$tmp/seg.2"; then
+  echo "outputs of segment --jobs 1 and --jobs 2: identical"
+else
+  echo "outputs of segment --jobs 1 and --jobs 2: DIFFERENT" >&2
+  exit 1
+fi
+: >"$tmp/load"
+for _ in $(seq "$runs"); do run_timed "$veldra" segment --data "$data" --jobs 1 </dev/null >>"$tmp/load"; done
+printf 'load (empty input): %.3f s wall, %.3f s CPU (medians)\n' \
+  "$(cut -d' ' -f1 "$tmp/load" | median)" "$(cut -d' ' -f2 "$tmp/load" | median)"
+printf 'peak memory, segment --jobs 1 / --jobs 2: %d kB / %d kB\n' \
+  "$(peak_rss "$veldra" segment --data "$data" --jobs 1 "$input")" \
+  "$(peak_rss "$veldra" segment --data "$data" --jobs 2 "$input")"
 
 # A work directory: four classes, the lines dealt round-robin into $docs
 # documents with CR LF line ends.
@@ -121,11 +160,16 @@ for jobs in 1 2; do
   printf 'batch --jobs %d: %8.2f s  %8.1f documents/s  %6.2f MB/s  (CPU %.2f s)\n' \
     "$jobs" "$t" "$(calc "$wdocs / $t")" "$(calc "$wbytes / 1000000 / $t")" "$cpu"
 done
-printf 'speed-up of --jobs 2 over --jobs 1: %.2f (median of %d pairs)\n' \
+printf 'speed-up of batch --jobs 2 over --jobs 1: %.2f (median of %d pairs)\n' \
   "$(awk '{ print $1 / $3 }' "$tmp/pairs" | median)" "$runs"
+for jobs in 1 2; do
+  rm -rf "$tmp/corpus/Split"
+  rss[$jobs]=$(peak_rss "$veldra" batch "$work" --data "$data" --jobs "$jobs" --quiet)
+done
+printf 'peak memory, batch --jobs 1 / --jobs 2: %d kB / %d kB\n' "${rss[1]}" "${rss[2]}"
 if diff -r "$tmp/corpus/Split.1" "$tmp/corpus/Split.2" >/dev/null; then
-  echo "outputs of --jobs 1 and --jobs 2: identical"
+  echo "outputs of batch --jobs 1 and --jobs 2: identical"
 else
-  echo "outputs of --jobs 1 and --jobs 2: DIFFERENT" >&2
+  echo "outputs of batch --jobs 1 and --jobs 2: DIFFERENT" >&2
   exit 1
 fi

@@ -112,36 +112,39 @@ void CWordIndex::IndexBucket(const Buckets& buckets, int bucket) {
   while (size < keys + keys / 2) size *= 2;
   table.assign(size, Slot{0, 0, kEmpty, 0, false});
 
+  // In sorted order every key is new when its first text comes: a text
+  // shares no more with any earlier text than with the one right before it,
+  // and those shared prefixes have keys already (extended, being proper
+  // prefixes of that text, unless it is the whole text before).
+  Slot* last = nullptr;  // the key of the text before
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string& text = entries[i].text;
-    if (i > 0 && entries[i - 1].text == text) {
-      ++Locate(table, entries, text, Hash(text))->count;
+    if (last != nullptr && entries[i - 1].text == text) {
+      ++last->count;
       continue;
     }
     std::uint32_t state = kFnvBasis;
+    std::size_t n = 0;
     if (prefixes_) {
-      // Every proper prefix: created here at its smallest entry, marked as
-      // extended by this one.
-      for (std::size_t n = 0; n < text.size(); ++n) {
-        const std::string_view key(text.data(), n);
+      if (last != nullptr) {
+        const std::string& before = entries[i - 1].text;
+        const std::size_t shared = CommonPrefix(before, text);
+        if (shared == before.size()) last->extends = true;
+        for (; n <= shared; ++n) state = Step(state, text[n]);
+      }
+      for (; n < text.size(); ++n) {
         const std::uint32_t hash = Mix(state);
-        Slot* slot = Locate(table, entries, key, hash);
-        if (slot->length == kEmpty) {
-          *slot = Slot{hash, static_cast<std::uint32_t>(i),
-                       static_cast<std::uint16_t>(n), 0, true};
-        } else {
-          slot->extends = true;
-        }
+        *Locate(table, entries, std::string_view(text.data(), n), hash) =
+            Slot{hash, static_cast<std::uint32_t>(i),
+                 static_cast<std::uint16_t>(n), 0, true};
         state = Step(state, text[n]);
       }
     } else {
       for (char c : text) state = Step(state, c);
     }
     const std::uint32_t hash = Mix(state);
-    Slot* slot = Locate(table, entries, text, hash);
-    // In sorted order a text comes before every longer text it begins, so
-    // its own key is new here.
-    *slot = Slot{hash, static_cast<std::uint32_t>(i),
+    last = Locate(table, entries, text, hash);
+    *last = Slot{hash, static_cast<std::uint32_t>(i),
                  static_cast<std::uint16_t>(text.size()), 1, false};
   }
 }
