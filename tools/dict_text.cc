@@ -260,6 +260,10 @@ bool ParseDictionaryText(std::string_view text, TextEncoding encoding,
                             "' does not begin with a GB2312 Chinese character "
                             "or a delimiter, so no bucket can hold it");
     }
+    // Lookups take zero-terminated words, so no lookup could reach it.
+    if (record.word.find('\0') != std::string::npos) {
+      return fail(line, "the word holds a zero byte");
+    }
     if (record.word.size() >= static_cast<std::size_t>(kMaxWordBytes)) {
       return fail(line, "the word '" + shownWord + "' has " +
                             std::to_string(record.word.size()) +

@@ -73,6 +73,19 @@ bool CSegGraph::SplitAtoms(const char* sentence) {
           ? length - kMarkerBytes
           : -1;
 
+  // The sentence's own text ends where the end marker begins: a lead byte
+  // just before the marker is read alone, so that the marker stays whole.
+  const int textEnd = finalMarker >= 0 ? finalMarker : length;
+  auto charBytes = [&](int at) {
+    return CharBytes(sentence, at < textEnd ? textEnd : length, at);
+  };
+  // The kind of the character at `at`, judged on its own bytes.
+  auto charKind = [&](int at) {
+    const char ch[3] = {sentence[at],
+                        charBytes(at) == 2 ? sentence[at + 1] : '\0', '\0'};
+    return CharKind(ch);
+  };
+
   int open = 0;  // bytes of the atom being built
   while (pos < length) {
     if (open == 0) {
@@ -87,7 +100,10 @@ bool CSegGraph::SplitAtoms(const char* sentence) {
         truncated_ = true;
         pos = finalMarker;
       }
-      if (length - pos >= kMarkerBytes &&
+      // The closing marker is the end marker; the same text inside the
+      // sentence is the sentence's own.
+      if ((finalMarker < 0 || pos == finalMarker) &&
+          length - pos >= kMarkerBytes &&
           std::memcmp(sentence + pos, kEndMarker, kMarkerBytes) == 0) {
         std::memcpy(atomTexts_[atomCount_].data(), kEndMarker,
                     kMarkerBytes + 1);
@@ -99,8 +115,8 @@ bool CSegGraph::SplitAtoms(const char* sentence) {
       }
     }
     char* text = atomTexts_[atomCount_].data();
-    const int n = CharBytes(sentence, length, pos);
-    int kind = CharKind(sentence + pos);
+    const int n = charBytes(pos);
+    int kind = charKind(pos);
     // A point before a digit belongs to the number that follows.
     if (sentence[pos] == '.' &&
         (IsDigitByte(Byte(sentence, pos + 1)) ||
@@ -117,8 +133,8 @@ bool CSegGraph::SplitAtoms(const char* sentence) {
         kind == FullwidthDigit) {
       // A run of one kind continues while its atom stays within 99 bytes;
       // a longer run is cut into several atoms.
-      keepOpen = pos < length && CharKind(sentence + pos) == kind &&
-                 open + CharBytes(sentence, length, pos) <= kMaxAtomBytes;
+      keepOpen = pos < length && charKind(pos) == kind &&
+                 open + charBytes(pos) <= kMaxAtomBytes;
     }
     if (!keepOpen) {
       text[open] = 0;

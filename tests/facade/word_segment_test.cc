@@ -169,6 +169,29 @@ TEST_F(WordSegmentTest, OverlongChunksAreRefused) {
   EXPECT_EQ(seg_->resultCount(), 0);
 }
 
+// The words of the best result spell the chunk, also when its text holds a
+// sentence marker's text or ends in a lead byte without its trail byte.
+TEST_F(WordSegmentTest, BestResultSpellsOddChunks) {
+  std::string error;
+  ASSERT_TRUE(seg_->LoadResourcesFromDir(data_, &error)) << error;
+  const std::string chunks[] = {"末##", "末##末", "中国末##末", "始##始中国",
+                                "中国\xD6", "ab\xA3", "\xB0"};
+  for (uint16_t mask : {0, 7, 15}) {
+    seg_->stageMask = mask;
+    for (const std::string& chunk : chunks) {
+      SCOPED_TRACE(chunk + " with mask " + std::to_string(mask));
+      ASSERT_TRUE(seg_->SegmentSentence(chunk.c_str()));
+      ASSERT_GE(seg_->resultCount(), 1);
+      const Result& best = seg_->rankedResults[0];
+      int n = 0;
+      while (n < kResultItems && best[n].text[0] != '\0') ++n;
+      std::string joined;
+      for (int k = 1; k + 1 < n; ++k) joined += best[k].text;
+      EXPECT_EQ(joined, chunk);
+    }
+  }
+}
+
 // Using the segmenter before loading is the caller's mistake, but it only
 // segments with empty data: every character a word of its own.
 TEST_F(WordSegmentTest, UnloadedSegmenterSegmentsWithEmptyData) {

@@ -148,6 +148,10 @@ TEST(DictTextTest, BuildRejectsBadDictionaryText) {
       {"中国\tn\t2147483648\n", TextEncoding::Gbk, "line 3: bad frequency"},
       {"中" + std::string(98, 'a') + "\tn\t1\n", TextEncoding::Gbk,
        "line 3: the word '中aaa"},
+      {std::string("中\0国\tn\t1\n", 10), TextEncoding::Gbk,
+       "line 3: the word holds a zero byte"},
+      {std::string("(\0\tn\t1\n", 7), TextEncoding::Utf8,
+       "line 3: the word holds a zero byte"},
       {"\n\xFF\tn\t1\n", TextEncoding::Utf8, "line 4: not UTF-8"},
       // An emoji, which GBK cannot encode.
       {"\xF0\x9F\x98\x80\tn\t1\n", TextEncoding::Utf8, "line 3: not UTF-8, or a character GBK cannot encode"},

@@ -52,11 +52,23 @@ TEST(SplitAtomsTest, CutsSentencesIntoAtoms) {
       {"ＡＢ１２，①あ",
        {{"ＡＢ", FullwidthLetter}, {"１２", FullwidthDigit}, {"，", Delimiter},
         {"①", NumberingSymbol}, {"あ", OtherChar}}},
-      // The begin marker only at the very start; the end marker anywhere.
+      // The begin marker only at the very start; the end marker where the
+      // sentence closes with it, else anywhere.
       {"中" + kBegin, {{"中", Hanzi}, {"始", Hanzi}, {"##", SingleByte}, {"始", Hanzi}}},
       {"a" + kEnd + "b", {{"a", SingleByte}, {kEnd, SentenceEnd}, {"b", SingleByte}}},
-      // A lead byte at the very end is read alone.
+      {kBegin + kEnd + kEnd,
+       {{kBegin, SentenceBegin}, {"末", Hanzi}, {"##", SingleByte}, {"末", Hanzi},
+        {kEnd, SentenceEnd}}},
+      {kBegin + "末##" + kEnd,
+       {{kBegin, SentenceBegin}, {"末", Hanzi}, {"##", SingleByte}, {kEnd, SentenceEnd}}},
+      // A lead byte at the very end, or just before the closing marker, is
+      // read alone.
       {"a\xD6", {{"a", SingleByte}, {"\xD6", Hanzi}}},
+      {kBegin + "中\xD6" + kEnd,
+       {{kBegin, SentenceBegin}, {"中", Hanzi}, {"\xD6", Hanzi}, {kEnd, SentenceEnd}}},
+      {kBegin + "a\xA3" + kEnd,
+       {{kBegin, SentenceBegin}, {"a", SingleByte}, {"\xA3", Delimiter},
+        {kEnd, SentenceEnd}}},
       {"", {}},
   };
   CSegGraph graph;
