@@ -7,10 +7,11 @@ Usage: gbk_source.py SOURCE OUTPUT
 
 Every non-ASCII character inside an ordinary "..." or '...' literal becomes
 its GBK bytes as three-digit octal escapes, which gives the program the same
-bytes as GCC's -fexec-charset=GBK. Comments are copied as they are; a
-'#line' directive keeps diagnostics and debug information on the original
-file. Non-ASCII text in a raw or prefixed (u8, u, U, L) literal, or outside
-literals and comments, and characters GBK cannot hold are errors.
+bytes as GCC's -fexec-charset=GBK. Prefixed literals (u8, u, U, L), which
+that option leaves alone, and comments are copied as they are; a '#line'
+directive keeps diagnostics and debug information on the original file.
+Non-ASCII text in an ordinary raw literal or outside literals and comments,
+and characters GBK cannot hold, are errors.
 """
 import os
 import sys
@@ -90,7 +91,7 @@ def convert(path, text):
                 elif plain:
                     out.append(escape(text[i], path, text, i))
                 else:
-                    fail(path, text, i, f"non-ASCII text in a {prefix} literal")
+                    out.append(text[i])  # u8, u, U, L: not GBK with GCC either
                 i += 1
             out.append(c)
             i += 1
