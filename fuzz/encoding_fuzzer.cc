@@ -1,8 +1,9 @@
-// Fuzz target: the GBK/UTF-8 conversions on arbitrary bytes, both ways, and
-// the batch run's lossy document conversions. Checked: a failed conversion
-// stops at an offset where the text before it converts, the pieces of
-// SplitUtf8ForGbk make up the input, and the lossy conversions always give
-// valid text of their target encoding.
+// Fuzz target: the GBK/UTF-8 conversions on arbitrary bytes, both ways, the
+// batch run's lossy document conversions, UTF-8 validation and encoding
+// detection. Checked: a failed conversion stops at an offset where the text
+// before it converts, the pieces of SplitUtf8ForGbk make up the input, the
+// lossy conversions always give valid text of their target encoding, and
+// detection follows its rule.
 #include <cstdint>
 #include <string>
 
@@ -13,21 +14,6 @@
 using veldra::fuzz::Check;
 
 namespace {
-
-bool IsValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3
-                                           : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (int k = 1; k < n; ++k) {
-      if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += n;
-  }
-  return true;
-}
 
 using Convert = bool (*)(std::string_view, std::string*, std::size_t*);
 
@@ -53,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string utf8;
   if (veldra::GbkToUtf8(input, &utf8)) {
-    Check(IsValidUtf8(utf8), "GBK converts to valid UTF-8");
+    Check(veldra::IsValidUtf8(utf8), "GBK converts to valid UTF-8");
   }
   std::string gbk;
   if (veldra::Utf8ToGbk(input, &gbk)) {
@@ -77,8 +63,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string document = veldra::Utf8DocumentToGbk(input);
   Check(veldra::GbkToUtf8(document, &utf8),
         "a converted UTF-8 document is GBK");
-  Check(IsValidUtf8(veldra::GbkToUtf8Lossy(input)),
+  Check(veldra::IsValidUtf8(veldra::GbkToUtf8Lossy(input)),
         "the lossy conversion gives valid UTF-8");
+
+  // Validity: a failure names the first byte where the text stops being
+  // UTF-8; detection follows its rule.
+  std::size_t bad = ~std::size_t{0};
+  const bool valid = veldra::IsValidUtf8(input, &bad);
+  if (!valid) {
+    Check(bad < input.size() && veldra::IsValidUtf8(input.substr(0, bad)),
+          "UTF-8 is valid up to the offset of its first fault");
+  }
+  const std::size_t bom = veldra::Utf8BomLength(input);
+  Check(bom == 0 || (bom == 3 && input.substr(0, 3) == "\xEF\xBB\xBF"),
+        "a byte order mark is three bytes");
+  bool high = false;
+  for (char c : input) high = high || static_cast<uint8_t>(c) >= 0x80;
+  const bool utf8 = bom > 0 || (valid && high);
+  Check(veldra::DetectTextEncoding(input) ==
+            (utf8 ? veldra::TextEncoding::Utf8 : veldra::TextEncoding::Gbk),
+        "detection: UTF-8 with a byte order mark, or valid with a high byte");
 
   veldra::TextEncoding encoding;
   veldra::ParseTextEncoding(input, &encoding);
