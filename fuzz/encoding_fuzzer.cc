@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "a byte order mark is three bytes");
   bool high = false;
   for (char c : input) high = high || static_cast<uint8_t>(c) >= 0x80;
-  const bool utf8 = bom > 0 || (valid && high);
+  const bool readAsUtf8 = bom > 0 || (valid && high);
   Check(veldra::DetectTextEncoding(input) ==
-            (utf8 ? veldra::TextEncoding::Utf8 : veldra::TextEncoding::Gbk),
+            (readAsUtf8 ? veldra::TextEncoding::Utf8 : veldra::TextEncoding::Gbk),
         "detection: UTF-8 with a byte order mark, or valid with a high byte");
 
   veldra::TextEncoding encoding;

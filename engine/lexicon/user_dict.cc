@@ -82,6 +82,14 @@ bool ParseEntry(const Fields& fields, const std::string& gbkWord,
                std::to_string(kMaxWordBytes - 1);
     return false;
   }
+  // Words are looked up as zero-terminated text: one holding a zero byte
+  // could never be found.
+  const std::size_t zero = gbkWord.find('\0');
+  if (zero != std::string::npos) {
+    *problem = "word '" + Shown(gbkWord.substr(0, zero)) +
+               "...' holds a zero byte";
+    return false;
+  }
   const int bucket = CDictionary::BucketOf(gbkWord.c_str());
   if (bucket < 0 || bucket == kDelimiterBucket) {
     *problem = "word '" + shown() +

@@ -42,8 +42,8 @@ struct UserDictProblem {
 // Parses the bytes of one user dictionary. Every entry of a good line
 // becomes a DictWord (GBK word, tag handle, frequency) in *words, in file
 // order; every bad line adds a problem: a word longer than
-// kMaxWordBytes - 1 GBK bytes or not beginning with a GB2312 Chinese
-// character, a frequency that is not a whole number from 0 to
+// kMaxWordBytes - 1 GBK bytes, holding a zero byte or not beginning with a
+// GB2312 Chinese character, a frequency that is not a whole number from 0 to
 // kMaxUserWordFrequency, a tag not in `knownTags` (when it is empty, any
 // tag of one or two letters), a character GBK cannot hold, bytes that are
 // not valid in `encoding`, more than three fields. Returns true when there

@@ -107,6 +107,10 @@ TEST(UserDictTest, BadLinesAreNamedByLine) {
       {"punctuation first", U8(u8"《云芯》"), TextEncoding::Utf8,
        "does not begin with a Chinese character"},
       {"class word", U8(u8"未##数"), TextEncoding::Utf8, "##"},
+      {"zero byte", U8(u8"云芯") + std::string(1, '\0') + "x 5",
+       TextEncoding::Utf8, "zero byte"},
+      {"zero byte in GBK", std::string("\xD4\xC6\0\xD0\xBE", 5),
+       TextEncoding::Gbk, "zero byte"},
       {"four fields", U8(u8"云芯 5 n extra"), TextEncoding::Utf8,
        "4 fields"},
   };
