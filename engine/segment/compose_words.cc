@@ -14,16 +14,13 @@
 #include "engine/segment/segment.h"
 #include "engine/text/class_words.h"
 #include "engine/text/gbk.h"
+#include "engine/text/tag_handle.h"
 
 namespace veldra {
 
 namespace {
 
 constexpr std::size_t kMaxText = kWordTextBytes - 1;  // 99 bytes
-
-constexpr int kNumberTag = -0x6D00;
-constexpr int kTimeTag = -0x7400;
-constexpr int kPunctuationTag = 0x7700;
 
 const char kExceptionChars[] = "第上成±—＋∶·．／";
 const char kExceptionBytes[] = "+-./";
@@ -153,17 +150,17 @@ bool CSegment::ComposeWords(const std::vector<int>& path, int r) {
       // number an empty span, so it stays a signed number.
       const std::size_t dash = DashAtStart(item.text);
       if (!drafts_.empty() &&
-          (std::abs(drafts_.back().tag) == -kNumberTag ||
-           std::abs(drafts_.back().tag) == -kTimeTag) &&
+          (std::abs(drafts_.back().tag) == -kTagNumberClass ||
+           std::abs(drafts_.back().tag) == -kTagTimeClass) &&
           dash > 0 && item.text.size() > dash &&
           s < static_cast<int>(segGraph.atomCount()) &&
           std::string_view(segGraph.atomText(s)) ==
               std::string_view(item.text).substr(0, dash)) {
         Draft dashItem;
         dashItem.text = item.text.substr(0, dash);
-        dashItem.tag = kPunctuationTag;
+        dashItem.tag = kTagW;
         dashItem.weight = 0;
-        candidateNet.SetCell(s, s + 1, 0, kPunctuationTag,
+        candidateNet.SetCell(s, s + 1, 0, kTagW,
                              dashItem.text.c_str());
         drafts_.push_back(std::move(dashItem));
         item.text.erase(0, dash);
@@ -176,21 +173,21 @@ bool CSegment::ComposeWords(const std::vector<int>& path, int r) {
       const bool timeUnit =
           IsOneCharOf(word, kTimeUnitChars, nullptr) || word == kMonthWord;
       const std::size_t separator = SeparatorAtEnd(item.text);
-      item.tag = kNumberTag;
+      item.tag = kTagNumberClass;
       candidateText = kNumberClass;
       if (timeUnit && fits) {
         item.text += word;
-        item.tag = kTimeTag;
+        item.tag = kTagTimeClass;
         candidateText = kTimeClass;
       } else if (word == kYearChar && fits &&
                  IsYearNumber(item.text.c_str())) {
         item.text += word;
-        item.tag = kTimeTag;
+        item.tag = kTagTimeClass;
         candidateText = kTimeClass;
       } else if (word == kYearChar) {
         --i;
       } else if (LastChar(item.text) == kHourChar) {
-        item.tag = kTimeTag;
+        item.tag = kTagTimeClass;
         candidateText = kTimeClass;
         --i;
       } else if (separator > 0 && item.text.size() > firstCharBytes) {

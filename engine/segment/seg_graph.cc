@@ -5,17 +5,13 @@
 
 #include "engine/text/class_words.h"
 #include "engine/text/gbk.h"
+#include "engine/text/tag_handle.h"
 
 namespace veldra {
 
 namespace {
 
-// The tag of a delimiter atom (w), the tags of the number and string
-// placeholders, and the weight of atoms that are neither Chinese nor numbers
-// nor strings.
-constexpr int kDelimiterTag = 0x7700;
-constexpr int kNumberPlaceholderTag = -0x6D00;
-constexpr int kStringPlaceholderTag = -0x6E78;
+// The weight of atoms that are neither Chinese nor numbers nor strings.
 constexpr double kPunctuationWeight = 2079997;
 
 constexpr int kMarkerBytes = 6;
@@ -163,24 +159,24 @@ bool CSegGraph::BuildWordNet(const char* sentence,
         wordNet_.SetCell(row, row + 1, 0, 0, atom);
         break;
       case Delimiter:
-        wordNet_.SetCell(row, row + 1, kPunctuationWeight, kDelimiterTag,
+        wordNet_.SetCell(row, row + 1, kPunctuationWeight, kTagW,
                          atom);
         break;
       case FullwidthDigit:
       case NumberingSymbol:
-        wordNet_.SetCell(row, row + 1, 0, kNumberPlaceholderTag,
+        wordNet_.SetCell(row, row + 1, 0, kTagNumberClass,
                          kNumberClass);
         break;
       case FullwidthLetter:
-        wordNet_.SetCell(row, row + 1, 0, kStringPlaceholderTag,
+        wordNet_.SetCell(row, row + 1, 0, kTagStringClass,
                          kStringClass);
         break;
       case SingleByte:
         if (CountCharsInSet(atom, kDigitSet) == atomLength(row)) {
-          wordNet_.SetCell(row, row + 1, 0, kNumberPlaceholderTag,
+          wordNet_.SetCell(row, row + 1, 0, kTagNumberClass,
                            kNumberClass);
         } else {
-          wordNet_.SetCell(row, row + 1, 0, kStringPlaceholderTag,
+          wordNet_.SetCell(row, row + 1, 0, kTagStringClass,
                            kStringClass);
         }
         break;
