@@ -103,10 +103,14 @@ int CharKind(const char* text) {
 }
 
 int FindAligned(const char* haystack, const char* needle) {
-  const char* hit = std::strstr(haystack, needle);
-  if (hit == nullptr) return -1;
-  int offset = static_cast<int>(hit - haystack);
-  return offset % 2 == 0 ? offset : -1;
+  // A match at an odd offset straddles two characters; the search goes on
+  // past it, so a set string holds every character it lists whole.
+  for (const char* hit = std::strstr(haystack, needle); hit != nullptr;
+       hit = std::strstr(hit + 1, needle)) {
+    const int offset = static_cast<int>(hit - haystack);
+    if (offset % 2 == 0) return offset;
+  }
+  return -1;
 }
 
 bool IsAllHanzi(const char* text) {

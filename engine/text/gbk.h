@@ -39,8 +39,8 @@ extern const char kTransliterationSet3[];
 // Kind code of the character at the start of `text`.
 int CharKind(const char* text);
 
-// Byte offset of the first occurrence of `needle` in `haystack`, or -1. An
-// occurrence at an odd offset counts as none, even if a later one is even.
+// Byte offset of the first occurrence of `needle` in `haystack` at an even
+// offset (on a character boundary of a double-byte string), or -1.
 int FindAligned(const char* haystack, const char* needle);
 
 bool IsAllHanzi(const char* text);

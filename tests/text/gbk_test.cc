@@ -58,15 +58,37 @@ TEST(CharKindTest, EveryAsciiDelimiterAndNoOther) {
   }
 }
 
-TEST(FindAlignedTest, OnlyEvenOffsetsOfTheFirstOccurrence) {
+TEST(FindAlignedTest, FirstOccurrenceAtAnEvenOffset) {
   EXPECT_EQ(FindAligned("∶·", "·"), 2);
   EXPECT_EQ(FindAligned("中国", "中"), 0);
   EXPECT_EQ(FindAligned("中国", "国"), 2);
   EXPECT_EQ(FindAligned("中国", "x"), -1);
   // D6 D0 B9 FA: the middle bytes D0 B9 are no character of the text.
   EXPECT_EQ(FindAligned("中国", "\xD0\xB9"), -1);
-  // The first occurrence is odd; a later even one does not count.
+  // Every occurrence is odd.
   EXPECT_EQ(FindAligned("a\xB0\xA1\xB0\xA1", "\xB0\xA1"), -1);
+  // The first occurrence is odd, a later one even: the even one counts.
+  EXPECT_EQ(FindAligned("\xC1\xB0\xA1\xC2\xB0\xA1", "\xB0\xA1"), 4);
+}
+
+// Characters whose bytes also occur straddling two earlier characters of a
+// set string are members all the same.
+TEST(FindAlignedTest, SetMembersBehindAMisalignedMatch) {
+  const struct {
+    const char* set;
+    const char* chars;
+  } cases[] = {
+      {kTransliterationSet1, "丝文夏辛伊雍治赖逊芙迦"},
+      {kTransliterationSet2, "敬未夏植"},
+  };
+  for (const auto& c : cases) {
+    for (const char* ch = c.chars; *ch != 0; ch += 2) {
+      const char one[3] = {ch[0], ch[1], 0};
+      const int at = FindAligned(c.set, one);
+      ASSERT_GE(at, 0) << "character at byte " << (ch - c.chars);
+      EXPECT_EQ(std::string(c.set + at, 2), std::string(one));
+    }
+  }
 }
 
 TEST(TextTest, IsAllHanziAndFullwidthLetters) {
