@@ -327,7 +327,7 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
   g_wordSegment.AddUserWords(options.userWords);
   BatchOptions resolved = options;
   resolved.encoding = OutputEncoding(scan, options);
-  g_wordSegment.stageMask = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON;
+  g_wordSegment.stageMask = options.stageMask;
 
   BatchProgress report;
   // The documents are listed when the run starts, sorted by name; every

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/facade/word_segment.h"
 #include "engine/lexicon/dictionary.h"
 #include "engine/text/encoding.h"
 
@@ -58,6 +59,9 @@ struct BatchOptions {
   bool utf8WhenAllUtf8 = false;
   // User words every segmenter of the run adds after loading its data.
   std::vector<DictWord> userWords;
+  // The pipeline's stages; the seed pipeline's by default, which the
+  // dialog's batch run keeps.
+  uint16_t stageMask = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON;
 };
 
 struct BatchProgress {

@@ -49,6 +49,15 @@ const char kUsage[] =
     "  --min-bigram-count N  least count of a stored bigram (default 3)\n"
     "  --unknown-as-places N experiment: teach the place model plain words\n"
     "                        seen at most N times as unknown words\n"
+    "  --unknown-folds N     folds over which words missing from the other\n"
+    "                        folds count as the unknown-word class and\n"
+    "                        train the model's dictionary features (2-32,\n"
+    "                        default 5)\n"
+    "  --formation-epochs N  training passes of wordform.mdl (default 6)\n"
+    "  --formation-min-count N  learn features seen at least N times\n"
+    "                        (default 3)\n"
+    "  --formation-min-weight N  drop features of wordform.mdl whose\n"
+    "                        quantized weights are all below N (default 2)\n"
     "  --no-punctuation-words  leave punctuation out of coreDict.dct\n"
     "  --no-person-words     leave person-name words out of coreDict.dct\n"
     "  --roles-with-name-words  align role training with the full core\n"
@@ -208,6 +217,23 @@ int RunTrainCommand(int argc, char** argv) {
     } else if (a == "--unknown-as-places") {
       if (!value(&v) || !ParseCount(v, 0, &options.unknownAsPlaces)) {
         return Usage("--unknown-as-places takes a count");
+      }
+    } else if (a == "--unknown-folds") {
+      if (!value(&v) || !ParseCount(v, 2, &options.formation.folds) ||
+          options.formation.folds > 32) {
+        return Usage("--unknown-folds takes a count from 2 to 32");
+      }
+    } else if (a == "--formation-epochs") {
+      if (!value(&v) || !ParseCount(v, 1, &options.formation.epochs)) {
+        return Usage("--formation-epochs takes a count of at least 1");
+      }
+    } else if (a == "--formation-min-count") {
+      if (!value(&v) || !ParseCount(v, 1, &options.formation.minFeatureCount)) {
+        return Usage("--formation-min-count takes a count of at least 1");
+      }
+    } else if (a == "--formation-min-weight") {
+      if (!value(&v) || !ParseCount(v, 0, &options.formation.minWeight)) {
+        return Usage("--formation-min-weight takes a count");
       }
     } else if (a == "--no-punctuation-words") {
       options.lexicon.punctuationInCore = false;

@@ -31,6 +31,10 @@ constexpr char kUsage[] =
     "Options:\n"
     "  --keep-stop-words   keep stop words (they are removed by default)\n"
     "  --tags              write word/tag with a one-letter tag\n"
+    "  --stages MASK       1 tagging, 2 place names, 4 person names,\n"
+    "                      8 transliterated names, 16 unknown ordinary\n"
+    "                      words (default 31; 7 is the seed pipeline and\n"
+    "                      the dialog's batch run)\n"
     "  --data DIR          data folder (default: $VELDRA_DATA, else ./data\n"
     "                      when it holds the data files, else the installed\n"
     "                      data (../share/veldra from the program), else the\n"
@@ -142,6 +146,7 @@ int RunBatchCommand(int argc, char** argv) {
   options.jobs = CoreCount();
   options.detectEncoding = true;
   options.utf8WhenAllUtf8 = true;
+  int stages = kCommandLineStages;
   std::string workDir;
   std::string dataFlag;
   bool quiet = false;
@@ -178,6 +183,9 @@ int RunBatchCommand(int argc, char** argv) {
       if (!error.empty()) return Usage(error);
       if (value.empty()) return Usage("option --user-dict needs a file");
       userDicts.push_back(value);
+    } else if (reader.Value(arg, "--stages", &value, &error)) {
+      if (!error.empty()) return Usage(error);
+      if (!ParseStages(value, &stages, &error)) return Usage(error);
     } else if (reader.Value(arg, "--jobs", &value, &error)) {
       if (!error.empty()) return Usage(error);
       if (!ParseInt(value, 1, 1024, &options.jobs)) {
@@ -197,6 +205,7 @@ int RunBatchCommand(int argc, char** argv) {
   }
   if (!workDirSeen || workDir.empty()) return Usage("no work directory given");
 
+  options.stageMask = static_cast<uint16_t>(stages);
   const DataDirChoice data = ResolveDataDir(dataFlag);
   options.dataDir = data.dir;
   if (verbose) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace veldra {
 
@@ -69,6 +70,15 @@ int CoreCount() {
   }
   const unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? static_cast<int>(n) : 1;
+}
+
+bool ParseStages(const std::string& text, int* stages, std::string* error) {
+  constexpr int kAllStages = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON |
+                             STAGE_TRANSLIT | STAGE_UNKNOWN;
+  if (ParseInt(text, 0, kAllStages, stages)) return true;
+  *error = "option --stages needs a mask from 0 to " +
+           std::to_string(kAllStages) + ", not '" + text + "'";
+  return false;
 }
 
 }  // namespace veldra

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/batch.h"
+#include "engine/facade/word_segment.h"
 
 namespace veldra {
 
@@ -30,6 +31,12 @@ class COptionReader {
   int index_ = 1;
 };
 
+// The stage mask of `veldra segment` and `veldra batch` when --stages is
+// not given: the most accurate on the held-out measurements
+// (docs/accuracy.md). `--stages 7` gives the seed pipeline.
+constexpr int kCommandLineStages = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON |
+                                   STAGE_TRANSLIT | STAGE_UNKNOWN;
+
 // The --encoding option: "auto" (*detect true) or an encoding that
 // ParseTextEncoding knows (*detect false).
 bool ParseEncoding(const std::string& text, bool* detect,
@@ -39,6 +46,9 @@ std::string EncodingError(const std::string& text);
 // The encoding of user dictionaries: GBK when --encoding gbk is given,
 // UTF-8 otherwise.
 TextEncoding UserDictEncoding(bool detect, TextEncoding encoding);
+// A --stages value: a mask of the STAGE_ bits (0 .. 31). On failure *error
+// says what is wrong.
+bool ParseStages(const std::string& text, int* stages, std::string* error);
 // A whole decimal (or 0x hexadecimal) number within [low, high].
 bool ParseInt(const std::string& text, int low, int high, int* value);
 

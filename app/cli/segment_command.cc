@@ -38,7 +38,8 @@ constexpr char kUsage[] =
     "  --tags              write word/tag with the rendered tag (nr as nh...)\n"
     "  --internal-tags     write word/tag with the segmenter's own tag names\n"
     "  --stages MASK       1 tagging, 2 place names, 4 person names,\n"
-    "                      8 transliterated names (default 7)\n"
+    "                      8 transliterated names, 16 unknown ordinary\n"
+    "                      words (default 31; 7 is the seed pipeline)\n"
     "  --data DIR          data folder (default: $VELDRA_DATA, else ./data\n"
     "                      when it holds the data files, else the installed\n"
     "                      data (../share/veldra from the program), else the\n"
@@ -145,7 +146,7 @@ class EncodingDecision {
 
 int RunSegmentCommand(int argc, char** argv) {
   TagStyle style = TagStyle::None;
-  int stages = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON;
+  int stages = kCommandLineStages;
   TextEncoding encoding = TextEncoding::Gbk;
   bool detect = true;
   std::string dataFlag;
@@ -187,10 +188,7 @@ int RunSegmentCommand(int argc, char** argv) {
       }
     } else if (reader.Value(arg, "--stages", &value, &error)) {
       if (!error.empty()) return Usage(error);
-      if (!ParseInt(value, 0, 15, &stages)) {
-        return Usage("option --stages needs a mask from 0 to 15, not '" +
-                     value + "'");
-      }
+      if (!ParseStages(value, &stages, &error)) return Usage(error);
     } else if (reader.Value(arg, "--encoding", &value, &error)) {
       if (!error.empty()) return Usage(error);
       if (!ParseEncoding(value, &detect, &encoding)) {

@@ -70,6 +70,7 @@ bool CWordSegment::LoadResourcesFromDir(const std::string& dataDir,
   ok = ok && placeRecognizer.Load(base + "ns", Place, why);
   ok = ok && translitRecognizer.Load(base + "tr", Transliteration, why);
   ok = ok && LoadDictionary(base + "BigramDict.dct", &bigramDict, why);
+  ok = ok && wordFormation.Load(base + "wordform.mdl", why);
   if (ok) {
     // The stop words belong to a complete load: without them the object
     // stays unloaded, so every later call fails the same way instead of
@@ -109,6 +110,8 @@ bool CWordSegment::ShareResources(const CWordSegment& model) {
   personRecognizer.ShareFrom(model.personRecognizer);
   translitRecognizer.ShareFrom(model.translitRecognizer);
   placeRecognizer.ShareFrom(model.placeRecognizer);
+  wordFormation.ShareFrom(model.wordFormation);
+  formationSettings = model.formationSettings;
   loaded = 1;
   return true;
 }
@@ -137,6 +140,7 @@ void CWordSegment::ClearResources() {
   personRecognizer.Clear();
   translitRecognizer.Clear();
   placeRecognizer.Clear();
+  wordFormation.Clear();
 }
 
 bool CWordSegment::SegmentSentence(const char* chunk) {
@@ -175,6 +179,13 @@ bool CWordSegment::SegmentSentence(const char* chunk) {
       placeRecognizer.Recognize(items, coreDict, segmenter.candidateNet,
                                 segmenter.segGraph);
     }
+  }
+  if (stageMask & STAGE_UNKNOWN) {
+    // The proposals depend on the sentence alone, not on the rough result,
+    // so one pass serves all of them.
+    wordFormation.Propose(segmenter.segGraph, coreDict, formationSettings,
+                          kOtherClass, segmenter.candidateNet,
+                          &formationScratch_);
   }
   segmenter.RefineSegment(bigramDict, coreDict, smoothFactor);
   if (stageMask & STAGE_POS_TAG) {

@@ -1,6 +1,7 @@
 // CWordSegment: the segmenter facade. It owns every lexical resource (core
 // and bigram dictionaries, the part-of-speech tagger and its statistics, the
-// person, place and transliteration recognizers, the stop-word set), the
+// person, place and transliteration recognizers, the word-formation model of
+// unknown ordinary words, the stop-word set), the
 // segmentation driver and the ranked results of the last sentence.
 //
 // Use: LoadResources (or LoadResourcesFromDir), set stageMask, then for each
@@ -24,6 +25,7 @@
 #include "engine/segment/segment.h"
 #include "engine/tagging/span.h"
 #include "engine/tagging/unknown_word.h"
+#include "engine/tagging/word_formation.h"
 
 namespace veldra {
 
@@ -31,6 +33,7 @@ constexpr uint16_t STAGE_POS_TAG = 1;
 constexpr uint16_t STAGE_PLACE = 2;
 constexpr uint16_t STAGE_PERSON = 4;
 constexpr uint16_t STAGE_TRANSLIT = 8;
+constexpr uint16_t STAGE_UNKNOWN = 16;
 
 constexpr int kSentenceBytes = 2600;
 constexpr int kMaxChunkBytes = kSentenceBytes - 13;  // 2587: chunk + markers + 0
@@ -47,7 +50,8 @@ class CWordSegment {
   bool LoadResources(const std::string& startDir, std::string* error = nullptr);
   // The same with the data folder itself named (coreDict.dct, lexical.ctx,
   // nr/ns/tr .dct and .ctx, BigramDict.dct, stopwords.txt are read from it in
-  // that order). Missing role files are not an error; every other missing,
+  // that order, then wordform.mdl). Missing role files and a missing
+  // wordform.mdl are not an error; every other missing,
   // unreadable or malformed file is. A failed load leaves the object
   // unloaded and empty, so the next call reads everything again.
   bool LoadResourcesFromDir(const std::string& dataDir,
@@ -105,10 +109,14 @@ class CWordSegment {
   CUnknowWord personRecognizer;
   CUnknowWord translitRecognizer;
   CUnknowWord placeRecognizer;
+  CWordFormation wordFormation;
+  FormationSettings formationSettings;
 
  private:
   // Empties every resource, loaded or not.
   void ClearResources();
+
+  WordFormationScratch formationScratch_;
 };
 
 }  // namespace veldra

@@ -10,5 +10,6 @@ const char kStringClass[] = "未##串";
 const char kTimeClass[] = "未##时";
 const char kPersonClass[] = "未##人";
 const char kPlaceClass[] = "未##地";
+const char kOtherClass[] = "未##它";
 
 }  // namespace veldra

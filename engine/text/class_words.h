@@ -12,6 +12,7 @@ extern const char kStringClass[];   // "未##串"
 extern const char kTimeClass[];     // "未##时"
 extern const char kPersonClass[];   // "未##人"
 extern const char kPlaceClass[];    // "未##地"
+extern const char kOtherClass[];    // "未##它": an unknown ordinary word
 
 }  // namespace veldra
 

@@ -11,8 +11,10 @@
 
 #include "engine/text/encoding.h"
 #include "gtest/gtest.h"
+#include "engine/tagging/word_formation.h"
 #include "tests/app/test_data.h"
 #include "tests/common/cli_runner.h"
+#include "tests/common/memorized_formation.h"
 
 namespace veldra {
 namespace {
@@ -321,8 +323,51 @@ TEST_F(CliTest, SegmentJobsKeepTheOrder) {
   }
 }
 
+// With a word-formation model that knows 铁栅栏, the default stages join it
+// and --stages 7 gives the seed pipeline's output, in both commands.
+TEST_F(CliTest, StagesSevenIsTheSeedPipeline) {
+  const std::string input = "铁栅栏很好\n";
+  const RunResult before = Run({"segment", "--data", data()}, input);
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(before.out, "铁 栅 栏 很 好\n");
+  std::string error;
+  ASSERT_TRUE(CWordFormation::Write(
+      testmodel::Memorize("铁栅栏很好", "BMESS"), data() + "/wordform.mdl",
+      &error))
+      << error;
+  const struct {
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {{}, "铁栅栏 很 好\n"},
+      {{"--stages", "7"}, "铁 栅 栏 很 好\n"},
+      {{"--stages", "0"}, "铁 栅 栏 很 好\n"},
+      {{"--stages", "16"}, "铁栅栏 很 好\n"},
+      {{"--stages", "23", "--tags"}, "铁栅栏/n 很/d 好/a\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"segment", "--data", data()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = Run(args, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.output) << c.args.size();
+  }
+
+  const std::string work = tmp_.path() + "/work";
+  fs::create_directories(work + "/c");
+  WriteFile(work + "/c/d.txt", input);
+  const std::string split = tmp_.path() + "/Split/c/d_cla.txt";
+  ASSERT_EQ(Run({"batch", work, "--data", data(), "--quiet"}).status, 0);
+  EXPECT_EQ(ReadFile(split), "铁栅栏 很 好 ");
+  ASSERT_EQ(Run({"batch", work, "--data", data(), "--quiet", "--stages", "7"})
+                .status,
+            0);
+  EXPECT_EQ(ReadFile(split), "铁 栅 栏 很 好 ");
+  EXPECT_EQ(Run({"batch", work, "--data", data(), "--stages", "32"}).status, 2);
+}
+
 TEST_F(CliTest, SegmentFailures) {
-  EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "16"}).status, 2);
+  EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "32"}).status, 2);
   EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "x"}).status, 2);
   EXPECT_EQ(Run({"segment", "--data", data(), "--bogus"}).status, 2);
   RunResult r = Run({"segment", "--data", tmp_.path() + "/nodata"});

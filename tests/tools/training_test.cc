@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/lexicon/context_stat.h"
@@ -38,7 +39,7 @@ std::vector<CorpusParagraph> Corpus() {
 const char* const kFiles[] = {"coreDict.dct", "BigramDict.dct", "lexical.ctx",
                               "nr.dct",       "nr.ctx",         "ns.dct",
                               "ns.ctx",       "tr.dct",         "tr.ctx",
-                              "stopwords.txt"};
+                              "wordform.mdl", "stopwords.txt"};
 
 class TrainingTest : public testing::Test {
  protected:
@@ -95,6 +96,37 @@ TEST_F(TrainingTest, BigramKeysFollowTheEnginesView) {
   EXPECT_EQ(Freq(bigram, "。@末##末", 3), 3);
   EXPECT_EQ(Freq(bigram, "！@末##末", 3), 1);
   EXPECT_EQ(Freq(bigram, "会议@好", 3), 0);      // not adjacent
+}
+
+// The corpus has three articles, so with five folds every article is a
+// fold of its own: an ordinary word of one article only counts as unknown.
+TEST_F(TrainingTest, WordsOfOneFoldCountAsTheUnknownClass) {
+  std::vector<const CorpusParagraph*> paragraphs;
+  for (const CorpusParagraph& p : corpus_) paragraphs.push_back(&p);
+  const FoldDictionary folds(paragraphs, 5);
+  EXPECT_EQ(folds.FoldOf(paragraphs[0]), 0);
+  EXPECT_EQ(folds.FoldOf(paragraphs[1]), 0);
+  EXPECT_EQ(folds.FoldOf(paragraphs[3]), 2);
+  EXPECT_TRUE(folds.KnowsOutside("记者", 0));   // also in the second article
+  EXPECT_FALSE(folds.KnowsOutside("会议", 0));  // first article only
+  EXPECT_TRUE(folds.KnowsOutside("会议", 1));
+  const std::unordered_set<std::string> unknown = folds.UnknownWords();
+  EXPECT_EQ(unknown.count("会议"), 1u);
+  EXPECT_EQ(unknown.count("科学院"), 1u);   // inside a bracket
+  EXPECT_EQ(unknown.count("记者"), 0u);     // two articles
+  EXPECT_EQ(unknown.count("新华社"), 0u);   // an organization name
+  EXPECT_EQ(unknown.count("今天"), 0u);     // a time word
+  EXPECT_EQ(unknown.count("克林顿"), 0u);   // a person name
+
+  auto core = Load("coreDict.dct");
+  // 报道 举行 会议 科学院 会议 会见 他们 工作
+  EXPECT_EQ(Freq(core, "未##它", 2), 8);
+  auto bigram = Load("BigramDict.dct");
+  EXPECT_EQ(Freq(bigram, "未##人@未##它", 3), 1);   // 王小明 报道
+  EXPECT_EQ(Freq(bigram, "未##它@。", 3), 1);        // 会议 。
+  EXPECT_EQ(Freq(bigram, "始##始@未##它", 3), 1);   // 他们
+  EXPECT_EQ(Freq(bigram, "未##时@未##它", 3), 1);   // １２月 会议
+  EXPECT_EQ(Freq(bigram, "报道@举行", 3), 0);
 }
 
 TEST(TrainingDefaultsTest, ChunksBetweenPunctuationAndFrequentPairsOnly) {

@@ -6,6 +6,7 @@
 #include "engine/text/class_words.h"
 #include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
+#include "tools/trainer/formation_training.h"
 
 namespace veldra {
 
@@ -201,6 +202,27 @@ void LexiconCounts::AddSentence(const Sentence& sentence) {
       if (tokIsName[i] || tokIsName[i + 1]) CountBigram(tokSeq[i], tokSeq[i + 1]);
     }
   }
+  // Unknown ordinary words once more as "未##它", with their neighbours in
+  // the class sequence: the pairs the recognizer's cells meet.
+  if (unknownWords_ != nullptr && !unknownWords_->empty()) {
+    std::vector<bool> unknown(seq.size(), false);
+    bool any = false;
+    for (size_t k = 0; k < view.size(); ++k) {
+      const ViewWord& v = view[k];
+      if (v.wordClass == WordClass::kPlain && v.tokenCount == 1 &&
+          IsOrdinaryWord(tokens[v.firstToken]) && unknownWords_->count(v.text)) {
+        unknown[k + 1] = true;
+        any = true;
+        ++unknownCount_;
+      }
+    }
+    for (size_t i = 0; any && i + 1 < seq.size(); ++i) {
+      if (!unknown[i] && !unknown[i + 1]) continue;
+      if (seqIsName[i] || seqIsName[i + 1]) continue;
+      CountBigram(unknown[i] ? kOtherClass : seq[i],
+                  unknown[i + 1] ? kOtherClass : seq[i + 1]);
+    }
+  }
 
   // Part-of-speech transitions, markers included.
   int previous = kBeginTag;
@@ -227,6 +249,9 @@ std::vector<WordRecord> LexiconCounts::CoreWords() const {
     auto it = classCounts_.find(c);
     out.push_back({ClassText(c), kClassWordTag,
                    it == classCounts_.end() ? 0 : it->second});
+  }
+  if (unknownWords_ != nullptr) {
+    out.push_back({kOtherClass, kClassWordTag, unknownCount_});
   }
   if (options_.markersInCore) {
     out.push_back({kBeginMarker, kBeginTag, static_cast<int>(sentences_)});

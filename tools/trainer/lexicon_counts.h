@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/lexicon/context_stat.h"
@@ -46,12 +47,18 @@ class LexiconCounts {
  public:
   explicit LexiconCounts(const LexiconOptions& options);
 
+  // Ordinary words counted also as the class word "未##它" in the bigrams
+  // (see FoldUnknownWords); null or empty for none. Set before counting.
+  void SetUnknownWords(const std::unordered_set<std::string>* words) {
+    unknownWords_ = words;
+  }
+
   void AddSentence(const Sentence& sentence);
   // Counts a punctuation word that the sentences left out.
   void AddPunctuation(const CorpusToken& token);
 
   // The core dictionary: every storable word with each tag and its count,
-  // the class words with tag 2 and, when chosen, the markers.
+  // the class words with tag 2 ("未##它" counting the unknown words) and, when chosen, the markers.
   std::vector<WordRecord> CoreWords() const;
   // "A@B" keys with tag 3.
   std::vector<WordRecord> BigramKeys() const;
@@ -75,6 +82,8 @@ class LexiconCounts {
   long unstorable_ = 0;
   std::unordered_map<std::string, std::map<int, int>> words_;  // word -> tag -> count
   std::map<WordClass, int> classCounts_;
+  const std::unordered_set<std::string>* unknownWords_ = nullptr;
+  int unknownCount_ = 0;
   std::unordered_map<std::string, int> bigrams_;
   std::map<int, int> tagCounts_;
   std::map<std::pair<int, int>, int> transitions_;

@@ -190,6 +190,9 @@ bool TrainInto(const std::vector<CorpusParagraph>& corpus,
   // Phase 1: words, bigrams, part-of-speech statistics, stop words.
   Stopwatch lexiconTimer;
   LexiconCounts lexicon(options.lexicon);
+  const FoldDictionary folds(training, options.formation.folds);
+  const std::unordered_set<std::string> foldUnknown = folds.UnknownWords();
+  lexicon.SetUnknownWords(&foldUnknown);
   for (const Sentence& s : sentences) lexicon.AddSentence(s);
   if (options.split == SentenceSplit::kPunctuation) {
     for (const CorpusParagraph* p : training) {
@@ -290,6 +293,24 @@ bool TrainInto(const std::vector<CorpusParagraph>& corpus,
       roles.model(RoleModelKind::kPerson).names,
       roles.model(RoleModelKind::kPlace).names,
       roles.model(RoleModelKind::kTranslit).names, roleTimer.Seconds());
+
+  // Phase 3: the word-formation model, over whole paragraphs as the
+  // segmenter meets them.
+  {
+    std::vector<Sentence> lines;
+    for (const CorpusParagraph* p : training) {
+      SplitSentences(*p, SentenceSplit::kLine, &lines);
+    }
+    FormationStats stats;
+    if (!TrainFormation(lines, folds, foldUnknown, options.formation,
+                        dir + "/wordform.mdl", &stats, error)) {
+      return false;
+    }
+    say("word formation: %ld sentences, %ld atoms, %ld features learned, %ld "
+        "kept, %zu fold-unknown words (%.1f s)\n",
+        stats.sentences, stats.atoms, stats.features, stats.keptFeatures,
+        foldUnknown.size(), stats.seconds);
+  }
 
   if (!heldOut.empty()) {
     std::string hdir = options.heldOutDir.empty() ? dir : options.heldOutDir;

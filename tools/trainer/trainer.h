@@ -1,5 +1,6 @@
 // The trainer: builds every data file the segmenter reads (coreDict.dct,
-// BigramDict.dct, lexical.ctx, nr/ns/tr .dct and .ctx, stopwords.txt) from
+// BigramDict.dct, lexical.ctx, nr/ns/tr .dct and .ctx, wordform.mdl,
+// stopwords.txt) from
 // an annotated corpus, optionally keeping part of it out for measurement.
 // Training is deterministic: the same corpus and options give byte-identical
 // files. Not thread-safe; runs on the calling thread.
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tools/trainer/corpus_reader.h"
+#include "tools/trainer/formation_training.h"
 #include "tools/trainer/lexicon_counts.h"
 #include "tools/trainer/role_counts.h"
 #include "tools/trainer/sentences.h"
@@ -57,6 +59,8 @@ struct TrainOptions {
   // Experiment: plain words seen at most this often are also taught to the
   // place model as unknown words (0: off).
   int unknownAsPlaces = 0;
+  // The word-formation model (wordform.mdl) and the unknown-word class.
+  FormationOptions formation;
 };
 
 // Trains from the paragraphs of a corpus. Progress and counts go to `log`

@@ -1,0 +1,344 @@
+#include "engine/tagging/word_formation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "engine/text/gbk.h"
+#include "engine/text/tag_handle.h"
+
+namespace veldra {
+
+namespace {
+
+// Symbols: a double-byte atom is its bytes (at most 0xFFFF); other atoms,
+// the sentence start and end are codes above that.
+constexpr uint32_t kKindSymbol = 0x10000;
+constexpr uint32_t kStartSymbol = 0x1FFFE;
+constexpr uint32_t kEndSymbol = 0x1FFFF;
+
+constexpr char kMagic[8] = {'V', 'L', 'D', 'W', 'F', 'M', '0', '1'};
+constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
+
+// Which tag may follow which: S and E close a word, B and M continue one.
+bool Allowed(int previous, int current) {
+  const bool open = previous == kAtomB || previous == kAtomM;
+  return open == (current == kAtomM || current == kAtomE);
+}
+
+// Coarse class of a symbol for the shape feature.
+uint32_t Shape(uint32_t symbol) {
+  if (symbol >= kStartSymbol) return 0;
+  if (symbol >= kKindSymbol) return 1 + (symbol - kKindSymbol);
+  const char text[3] = {static_cast<char>(symbol >> 8),
+                        static_cast<char>(symbol & 0xFF), 0};
+  return 16 + static_cast<uint32_t>(CharKind(text));
+}
+
+double LogSumExp(double a, double b) {
+  if (a == kMinusInfinity) return b;
+  if (b == kMinusInfinity) return a;
+  const double m = std::max(a, b);
+  return m + std::log(std::exp(a - m) + std::exp(b - m));
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+template <typename T>
+bool ReadValue(std::FILE* f, T* value) {
+  return std::fread(value, sizeof(T), 1, f) == 1;
+}
+
+template <typename T>
+bool ReadArray(std::FILE* f, std::vector<T>* out, uint32_t count) {
+  out->resize(count);
+  return count == 0 || std::fread(out->data(), sizeof(T), count, f) == count;
+}
+
+}  // namespace
+
+void CWordFormation::AtomSymbols(const CSegGraph& graph, int first, int last,
+                                 std::vector<uint32_t>* symbols) {
+  symbols->clear();
+  for (int k = first; k < last; ++k) {
+    const char* text = graph.atomText(k);
+    if (graph.atomLength(k) == 2 && (static_cast<unsigned char>(text[0]) & 0x80)) {
+      symbols->push_back((static_cast<unsigned char>(text[0]) << 8) |
+                         static_cast<unsigned char>(text[1]));
+    } else {
+      symbols->push_back(kKindSymbol + static_cast<uint32_t>(
+                                           graph.atomKind(k) & 0xFF));
+    }
+  }
+}
+
+bool CWordFormation::IsHanziSymbol(uint32_t symbol) {
+  return symbol < kKindSymbol && (symbol >> 8) >= 0xB0 && (symbol >> 8) <= 0xF7;
+}
+
+void CWordFormation::SymbolText(const std::vector<uint32_t>& symbols,
+                                int first, int count, char* out) {
+  for (int k = 0; k < count; ++k) {
+    out[2 * k] = static_cast<char>(symbols[first + k] >> 8);
+    out[2 * k + 1] = static_cast<char>(symbols[first + k] & 0xFF);
+  }
+  out[2 * count] = 0;
+}
+
+void CWordFormation::Features(const std::vector<uint32_t>& symbols,
+                              const std::vector<uint32_t>& dictionary, int i,
+                              uint64_t* out) {
+  const int n = static_cast<int>(symbols.size());
+  auto at = [&](int k) -> uint64_t {
+    if (k < 0) return kStartSymbol;
+    if (k >= n) return kEndSymbol;
+    return symbols[k];
+  };
+  auto key = [](uint64_t t, uint64_t a, uint64_t b) {
+    return (t << 40) | (a << 20) | b;
+  };
+  const uint64_t p2 = at(i - 2), p1 = at(i - 1), c = at(i), n1 = at(i + 1),
+                 n2 = at(i + 2);
+  out[0] = key(0, c, 0);
+  out[1] = key(1, p1, 0);
+  out[2] = key(2, n1, 0);
+  out[3] = key(3, p2, 0);
+  out[4] = key(4, n2, 0);
+  out[5] = key(5, p1, c);
+  out[6] = key(6, c, n1);
+  out[7] = key(7, p1, n1);
+  out[8] = key(8, p2, p1);
+  out[9] = key(9, n1, n2);
+  out[10] = key(10, (Shape(p1) << 6) | Shape(c), Shape(n1));
+  out[11] = key(11, dictionary[i], 0);
+  out[12] = key(12, dictionary[i], c);
+}
+
+bool CWordFormation::Load(const std::string& path, std::string* error) {
+  Clear();
+  File f(std::fopen(path.c_str(), "rb"));
+  if (f == nullptr) return true;  // no model: the stage proposes nothing
+  auto fail = [&](const char* why) {
+    if (error != nullptr) *error = path + ": " + why;
+    return false;
+  };
+  auto model = std::make_shared<Weights>();
+  char magic[8];
+  if (std::fread(magic, 1, 8, f.get()) != 8 ||
+      std::memcmp(magic, kMagic, 8) != 0) {
+    return fail("not a word-formation model");
+  }
+  uint32_t featureCount = 0;
+  if (!ReadValue(f.get(), &model->scale) || !(model->scale > 0) ||
+      !ReadValue(f.get(), &model->transitions) ||
+      !ReadValue(f.get(), &featureCount)) {
+    return fail("truncated header");
+  }
+  // Each feature takes 16 bytes; a count the file cannot hold is refused
+  // before anything is allocated for it.
+  const long here = std::ftell(f.get());
+  std::fseek(f.get(), 0, SEEK_END);
+  const long size = std::ftell(f.get());
+  std::fseek(f.get(), here, SEEK_SET);
+  if (size < here || static_cast<uint64_t>(size - here) / 16 < featureCount) {
+    return fail("feature count larger than the file");
+  }
+  if (!ReadArray(f.get(), &model->keys, featureCount) ||
+      !ReadArray(f.get(), &model->weights, featureCount)) {
+    return fail("truncated features");
+  }
+  const std::vector<uint64_t>& keys = model->keys;
+  if (!std::is_sorted(keys.begin(), keys.end()) ||
+      std::adjacent_find(keys.begin(), keys.end()) != keys.end()) {
+    return fail("feature keys out of order");
+  }
+  uint32_t suffixCount = 0;
+  if (!ReadValue(f.get(), &suffixCount) || suffixCount > 65536) {
+    return fail("bad suffix table");
+  }
+  model->suffixTags.resize(suffixCount);
+  for (auto& [ch, tag] : model->suffixTags) {
+    if (!ReadValue(f.get(), &ch) || !ReadValue(f.get(), &tag)) {
+      return fail("truncated suffix table");
+    }
+  }
+  if (!std::is_sorted(model->suffixTags.begin(), model->suffixTags.end())) {
+    return fail("suffix table out of order");
+  }
+  char extra;
+  if (std::fread(&extra, 1, 1, f.get()) != 0) return fail("trailing bytes");
+  data_ = std::move(model);
+  return true;
+}
+
+void CWordFormation::Clear() { data_.reset(); }
+
+bool CWordFormation::Write(const Weights& model, const std::string& path,
+                           std::string* error) {
+  File f(std::fopen(path.c_str(), "wb"));
+  if (f == nullptr) {
+    if (error != nullptr) *error = path + ": cannot create the file";
+    return false;
+  }
+  const uint32_t featureCount = static_cast<uint32_t>(model.keys.size());
+  const uint32_t suffixCount = static_cast<uint32_t>(model.suffixTags.size());
+  bool ok = std::fwrite(kMagic, 1, 8, f.get()) == 8 &&
+            std::fwrite(&model.scale, sizeof model.scale, 1, f.get()) == 1 &&
+            std::fwrite(&model.transitions, sizeof model.transitions, 1,
+                        f.get()) == 1 &&
+            std::fwrite(&featureCount, 4, 1, f.get()) == 1;
+  if (ok && featureCount > 0) {
+    ok = std::fwrite(model.keys.data(), 8, featureCount, f.get()) ==
+             featureCount &&
+         std::fwrite(model.weights.data(), sizeof(model.weights[0]),
+                     featureCount, f.get()) == featureCount;
+  }
+  ok = ok && std::fwrite(&suffixCount, 4, 1, f.get()) == 1;
+  for (const auto& [ch, tag] : model.suffixTags) {
+    ok = ok && std::fwrite(&ch, 2, 1, f.get()) == 1 &&
+         std::fwrite(&tag, 4, 1, f.get()) == 1;
+  }
+  ok = std::fclose(f.release()) == 0 && ok;
+  if (!ok && error != nullptr) *error = path + ": write error";
+  return ok;
+}
+
+void CWordFormation::Score(const uint64_t* features,
+                           std::array<double, kFormationTags>* out) const {
+  std::array<int, kFormationTags> sum{};
+  const std::vector<uint64_t>& keys = data_->keys;
+  for (int f = 0; f < kFormationFeatures; ++f) {
+    auto it = std::lower_bound(keys.begin(), keys.end(), features[f]);
+    if (it == keys.end() || *it != features[f]) continue;
+    const auto& w = data_->weights[it - keys.begin()];
+    for (int t = 0; t < kFormationTags; ++t) sum[t] += w[t];
+  }
+  for (int t = 0; t < kFormationTags; ++t) (*out)[t] = sum[t] / data_->scale;
+}
+
+int CWordFormation::SuffixTag(const char* lastChar) const {
+  const uint16_t ch = static_cast<uint16_t>(
+      (static_cast<unsigned char>(lastChar[0]) << 8) |
+      static_cast<unsigned char>(lastChar[1]));
+  if (data_ == nullptr) return kTagN;
+  const auto& table = data_->suffixTags;
+  auto it = std::lower_bound(
+      table.begin(), table.end(), ch,
+      [](const std::pair<uint16_t, int32_t>& e, uint16_t c) {
+        return e.first < c;
+      });
+  return it != table.end() && it->first == ch ? it->second : kTagN;
+}
+
+void CWordFormation::Propose(const CSegGraph& graph,
+                             const CDictionary& coreDictionary,
+                             const FormationSettings& settings,
+                             const char* classText, CDynamicArray& candidateNet,
+                             WordFormationScratch* scratch) const {
+  if (empty()) return;
+  const int atomCount = static_cast<int>(graph.atomCount());
+  // Atoms 0 and atomCount - 1 are the sentence markers.
+  if (atomCount < 4) return;
+  const int first = 1;
+  const int n = atomCount - 2;
+  std::vector<uint32_t>& symbols = scratch->symbols;
+  AtomSymbols(graph, first, first + n, &symbols);
+  char text[kMaxWordBytes];
+  auto isWord = [&](int s, int count) {
+    SymbolText(symbols, s, count, text);
+    return coreDictionary.ContainsWord(text, -1);
+  };
+  DictionaryCodes(symbols, isWord, &scratch->dictionary);
+
+  auto& emission = scratch->emission;
+  auto& alpha = scratch->alpha;
+  auto& beta = scratch->beta;
+  emission.resize(n);
+  alpha.resize(n);
+  beta.resize(n);
+  scratch->features.resize(kFormationFeatures);
+  for (int i = 0; i < n; ++i) {
+    Features(symbols, scratch->dictionary, i, scratch->features.data());
+    Score(scratch->features.data(), &emission[i]);
+  }
+  auto trans = [&](int previous, int current) {
+    if (previous >= 0 && !Allowed(previous, current)) return kMinusInfinity;
+    return data_->transitions[previous + 1][current] / data_->scale;
+  };
+  for (int t = 0; t < kFormationTags; ++t) {
+    alpha[0][t] = (t == kAtomS || t == kAtomB) ? trans(-1, t) + emission[0][t]
+                                             : kMinusInfinity;
+  }
+  for (int i = 1; i < n; ++i) {
+    for (int t = 0; t < kFormationTags; ++t) {
+      double s = kMinusInfinity;
+      for (int p = 0; p < kFormationTags; ++p) {
+        if (alpha[i - 1][p] == kMinusInfinity || !Allowed(p, t)) continue;
+        s = LogSumExp(s, alpha[i - 1][p] + trans(p, t));
+      }
+      alpha[i][t] = s == kMinusInfinity ? s : s + emission[i][t];
+    }
+  }
+  for (int t = 0; t < kFormationTags; ++t) {
+    beta[n - 1][t] = (t == kAtomS || t == kAtomE) ? 0 : kMinusInfinity;
+  }
+  for (int i = n - 2; i >= 0; --i) {
+    for (int t = 0; t < kFormationTags; ++t) {
+      double s = kMinusInfinity;
+      for (int q = 0; q < kFormationTags; ++q) {
+        if (beta[i + 1][q] == kMinusInfinity || !Allowed(t, q)) continue;
+        s = LogSumExp(s, trans(t, q) + emission[i + 1][q] + beta[i + 1][q]);
+      }
+      beta[i][t] = s;
+    }
+  }
+  double logZ = kMinusInfinity;
+  for (int t = 0; t < kFormationTags; ++t) {
+    logZ = LogSumExp(logZ, alpha[n - 1][t] + beta[n - 1][t]);
+  }
+  const double minLog = std::log(settings.minProbability);
+
+  for (int s = 0; s < n; ++s) {
+    if (graph.atomKind(first + s) != Hanzi || graph.atomLength(first + s) != 2 ||
+        alpha[s][kAtomB] == kMinusInfinity) {
+      continue;
+    }
+    double inner = alpha[s][kAtomB];
+    for (int e = s + 1; e < n && e - s < settings.maxAtoms; ++e) {
+      if (graph.atomKind(first + e) != Hanzi ||
+          graph.atomLength(first + e) != 2) {
+        break;
+      }
+      // The run s..e as B M ... M E.
+      const double closed = inner + trans(e == s + 1 ? kAtomB : kAtomM, kAtomE) +
+                            emission[e][kAtomE] + beta[e][kAtomE] - logZ;
+      inner += trans(e == s + 1 ? kAtomB : kAtomM, kAtomM) + emission[e][kAtomM];
+      if (closed < minLog) continue;
+      const int row = first + s;
+      const int col = first + e + 1;
+      double value = kAbsentValue;
+      int tag = 0;
+      candidateNet.GetCell(row, col, &value, &tag);
+      if (value < kAbsentValue) continue;
+      int len = 0;
+      for (int k = row; k < col; ++k) {
+        std::memcpy(text + len, graph.atomText(k), 2);
+        len += 2;
+      }
+      text[len] = 0;
+      if (coreDictionary.ContainsWord(text, -1)) continue;
+      const int pos = SuffixTag(graph.atomText(col - 1));
+      candidateNet.SetCell(row, col,
+                           settings.costScale * -closed + settings.costBase,
+                           -pos, classText);
+    }
+  }
+}
+
+}  // namespace veldra

@@ -1,0 +1,147 @@
+// CWordFormation: the character-level word-formation model. A linear
+// tagger marks every atom of a sentence as a word of its own (S) or as the
+// begin, middle or end (B, M, E) of a longer word, from hashed features of
+// the atoms around it. The recognizer of unknown ordinary words asks it how
+// probable each run of Chinese characters is as one word (forward-backward
+// over the tag lattice) and adds the confident ones that the candidate net
+// lacks as cells of the class word "未##它".
+//
+// The feature templates live here only; the trainer (tools/trainer) builds
+// its features through AtomSymbols and Features too.
+//
+// Thread-safety: the model is read-only after Load, and Propose keeps its
+// per-sentence state in the caller's WordFormationScratch, so one loaded
+// model may serve several threads, each with its own scratch.
+#ifndef VELDRA_ENGINE_TAGGING_WORD_FORMATION_H_
+#define VELDRA_ENGINE_TAGGING_WORD_FORMATION_H_
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/lexicon/dictionary.h"
+#include "engine/segment/dynamic_array.h"
+#include "engine/segment/seg_graph.h"
+
+namespace veldra {
+
+// The four atom tags.
+enum FormationTag { kAtomS = 0, kAtomB = 1, kAtomM = 2, kAtomE = 3 };
+constexpr int kFormationTags = 4;
+// Features per atom (Features writes exactly this many).
+constexpr int kFormationFeatures = 13;
+// Longest dictionary word (in atoms) the dictionary features look for.
+constexpr int kDictionaryAtoms = 6;
+
+// How confident a proposal must be, and what its cell costs.
+struct FormationSettings {
+  double minProbability = 0.5;  // of the run being one word
+  double costScale = 1.0;       // cell value = costScale * -ln p + costBase
+  double costBase = 8.0;
+  int maxAtoms = 5;             // longest run proposed
+};
+
+// Per-sentence buffers of Propose.
+struct WordFormationScratch {
+  std::vector<uint32_t> symbols;
+  std::vector<uint32_t> dictionary;
+  std::vector<std::array<double, kFormationTags>> emission, alpha, beta;
+  std::vector<uint64_t> features;
+};
+
+class CWordFormation {
+ public:
+  // Symbols of atoms [first, last) of `graph`: a double-byte atom is its two
+  // bytes, any other atom a code for its kind.
+  static void AtomSymbols(const CSegGraph& graph, int first, int last,
+                          std::vector<uint32_t>* symbols);
+  // Dictionary code of every position of `symbols`: the longest word of
+  // two or more Chinese characters (at most kDictionaryAtoms) that starts
+  // there, ends there and covers it inside, as far as `isWord(first, count)`
+  // knows words.
+  template <typename IsWord>
+  static void DictionaryCodes(const std::vector<uint32_t>& symbols,
+                              IsWord isWord, std::vector<uint32_t>* codes);
+  // Whether a symbol is a Chinese character.
+  static bool IsHanziSymbol(uint32_t symbol);
+  // The text of symbols [first, first + count), all double-byte.
+  static void SymbolText(const std::vector<uint32_t>& symbols, int first,
+                         int count, char* out);
+  // The kFormationFeatures feature keys of position i of `symbols` with
+  // their dictionary codes.
+  static void Features(const std::vector<uint32_t>& symbols,
+                       const std::vector<uint32_t>& dictionary, int i,
+                       uint64_t* out);
+
+  // Loads a model file. A missing file is no error (the model stays empty
+  // and proposes nothing); a malformed one is: false, *error names it.
+  bool Load(const std::string& path, std::string* error = nullptr);
+  void Clear();
+  bool empty() const { return data_ == nullptr || data_->keys.empty(); }
+  // Shares `other`'s loaded contents, which are never changed after
+  // loading, so segmenters on several threads hold one copy.
+  void ShareFrom(const CWordFormation& other) { data_ = other.data_; }
+
+  // Adds to `candidateNet` a cell for every run of two or more Chinese
+  // atoms of the sentence in `graph` (markers excluded) that is no core
+  // dictionary word, has no cell yet and reads as one word with at least
+  // settings.minProbability. The cell's tag is minus the run's part of
+  // speech (from its last character), its text `classText`.
+  void Propose(const CSegGraph& graph, const CDictionary& coreDictionary,
+               const FormationSettings& settings, const char* classText,
+               CDynamicArray& candidateNet,
+               WordFormationScratch* scratch) const;
+
+  // Score of each tag for one atom, from its features.
+  void Score(const uint64_t* features,
+             std::array<double, kFormationTags>* out) const;
+  // Part-of-speech tag of an unknown word ending in `lastChar` (2 bytes).
+  int SuffixTag(const char* lastChar) const;
+
+  // Model contents, as the trainer writes them.
+  struct Weights {
+    std::vector<uint64_t> keys;                            // ascending
+    std::vector<std::array<int16_t, kFormationTags>> weights;
+    std::array<std::array<int16_t, kFormationTags>, kFormationTags + 1>
+        transitions{};  // [previous + 1][current]; row 0: sentence start
+    double scale = 1;   // weight units per score unit
+    std::vector<std::pair<uint16_t, int32_t>> suffixTags;  // ascending
+  };
+  static bool Write(const Weights& model, const std::string& path,
+                    std::string* error);
+
+ private:
+  std::shared_ptr<const Weights> data_;
+};
+
+template <typename IsWord>
+void CWordFormation::DictionaryCodes(const std::vector<uint32_t>& symbols,
+                                     IsWord isWord,
+                                     std::vector<uint32_t>* codes) {
+  const int n = static_cast<int>(symbols.size());
+  std::vector<uint32_t>& c = *codes;
+  c.assign(n, 0);
+  // Per position: bits 0-3 the longest word starting, 4-7 ending, 8-11
+  // covering it inside.
+  for (int s = 0; s < n; ++s) {
+    if (!IsHanziSymbol(symbols[s])) continue;
+    for (int len = 2; len <= kDictionaryAtoms && s + len <= n; ++len) {
+      if (!IsHanziSymbol(symbols[s + len - 1])) break;
+      if (!isWord(s, len)) continue;
+      const uint32_t l = static_cast<uint32_t>(len);
+      c[s] = std::max(c[s] & 0xF, l) | (c[s] & ~0xFu);
+      const int e = s + len - 1;
+      c[e] = (std::max((c[e] >> 4) & 0xF, l) << 4) | (c[e] & ~0xF0u);
+      for (int k = s + 1; k < e; ++k) {
+        c[k] = (std::max((c[k] >> 8) & 0xF, l) << 8) | (c[k] & ~0xF00u);
+      }
+    }
+  }
+}
+
+}  // namespace veldra
+
+#endif  // VELDRA_ENGINE_TAGGING_WORD_FORMATION_H_

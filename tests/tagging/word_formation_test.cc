@@ -1,0 +1,223 @@
+// The word-formation model: its file checks, its dictionary codes, and the
+// cells it proposes for a sentence, with a model that has memorized the
+// atom tags of one sentence.
+#include "engine/tagging/word_formation.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/segment/seg_graph.h"
+#include "engine/text/class_words.h"
+#include "engine/text/tag_handle.h"
+#include "gtest/gtest.h"
+#include "tests/common/memorized_formation.h"
+#include "tests/tagging/tagging_fixture.h"
+
+namespace veldra {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::string content;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+    std::fclose(f);
+  }
+  return content;
+}
+
+void WriteAll(const std::string& path, const std::string& content) {
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  }
+}
+
+std::vector<uint32_t> SymbolsOf(const std::string& text, CSegGraph* graph) {
+  const std::string sentence = kBeginMarker + text + kEndMarker;
+  graph->SplitAtoms(sentence.c_str());
+  std::vector<uint32_t> symbols;
+  CWordFormation::AtomSymbols(*graph, 1,
+                              static_cast<int>(graph->atomCount()) - 1,
+                              &symbols);
+  return symbols;
+}
+
+using testmodel::Memorize;
+
+class WordFormationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadDct(&core_, dir_, "core", {{"高", TagHandle('a'), 10}});
+  }
+
+  void LoadModel(const CWordFormation::Weights& weights) {
+    std::string error;
+    const std::string path = dir_.File("wordform.mdl");
+    ASSERT_TRUE(CWordFormation::Write(weights, path, &error)) << error;
+    ASSERT_TRUE(model_.Load(path, &error)) << error;
+  }
+
+  // The cells Propose adds for `text`, as "row-col text tag value".
+  std::vector<Cell> Proposals(const std::string& text,
+                              const FormationSettings& settings = {}) {
+    CSegGraph graph;
+    const std::string sentence = kBeginMarker + text + kEndMarker;
+    graph.SplitAtoms(sentence.c_str());
+    CDynamicArray net(true);
+    WordFormationScratch scratch;
+    model_.Propose(graph, core_, settings, kOtherClass, net, &scratch);
+    return net.cells();
+  }
+
+  TaggingTempDir dir_;
+  CDictionary core_;
+  CWordFormation model_;
+};
+
+TEST_F(WordFormationTest, ProposesTheConfidentRunAsTheClassWord) {
+  LoadModel(Memorize("铁栅栏很高", "BMESS"));
+  const std::vector<Cell> cells = Proposals("铁栅栏很高");
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].row, 1u);
+  EXPECT_EQ(cells[0].col, 4u);
+  EXPECT_EQ(cells[0].text, kOtherClass);
+  EXPECT_EQ(cells[0].tag, -kTagN);  // no suffix listed: a noun
+  FormationSettings settings;
+  EXPECT_NEAR(cells[0].value, settings.costBase, 0.01);
+}
+
+TEST_F(WordFormationTest, SuffixTableGivesThePartOfSpeech) {
+  CWordFormation::Weights weights = Memorize("铁栅栏很高", "BMESS");
+  const char* last = "栏";
+  weights.suffixTags.emplace_back(
+      static_cast<uint16_t>((static_cast<unsigned char>(last[0]) << 8) |
+                            static_cast<unsigned char>(last[1])),
+      kTagV);
+  LoadModel(weights);
+  const std::vector<Cell> cells = Proposals("铁栅栏很高");
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].tag, -kTagV);
+  EXPECT_EQ(model_.SuffixTag("高"), kTagN);
+}
+
+TEST_F(WordFormationTest, LeavesDictionaryWordsExistingCellsAndDoubtfulRuns) {
+  LoadModel(Memorize("很高很高", "BEBE"));
+  // 很高 would be proposed twice, but 高 alone is a dictionary word only,
+  // so both runs are new.
+  EXPECT_EQ(Proposals("很高很高").size(), 2u);
+  LoadDct(&core_, dir_, "core2", {{"很高", TagHandle('a'), 3}});
+  EXPECT_TRUE(Proposals("很高很高").empty());
+
+  LoadModel(Memorize("铁栅栏很高", "BMESS"));
+  FormationSettings strict;
+  strict.minProbability = 1.5;  // no run is that probable
+  EXPECT_TRUE(Proposals("铁栅栏很高", strict).empty());
+  FormationSettings shortRuns;
+  shortRuns.maxAtoms = 2;
+  EXPECT_TRUE(Proposals("铁栅栏很高", shortRuns).empty());
+
+  // A cell already in the net stays as it is.
+  CSegGraph graph;
+  const std::string sentence =
+      std::string(kBeginMarker) + "铁栅栏很高" + kEndMarker;
+  graph.SplitAtoms(sentence.c_str());
+  CDynamicArray net(true);
+  net.SetCell(1, 4, 3.0, kTagN, "铁栅栏");
+  WordFormationScratch scratch;
+  model_.Propose(graph, core_, FormationSettings{}, kOtherClass, net,
+                 &scratch);
+  ASSERT_EQ(net.size(), 1u);
+  EXPECT_EQ(net.cells()[0].value, 3.0);
+  EXPECT_EQ(net.cells()[0].text, "铁栅栏");
+}
+
+TEST_F(WordFormationTest, AnEmptyModelProposesNothing) {
+  EXPECT_TRUE(model_.empty());
+  EXPECT_TRUE(Proposals("铁栅栏很高").empty());
+}
+
+TEST(WordFormationCodesTest, LongestWordStartingEndingAndCovering) {
+  CSegGraph graph;
+  // 甲乙丙丁 with the words 甲乙, 甲乙丙 and 丙丁; ａ is no Chinese
+  // character and ends every run.
+  const std::vector<uint32_t> symbols = SymbolsOf("甲乙丙丁ａ乙丙", &graph);
+  ASSERT_EQ(symbols.size(), 7u);
+  const std::vector<std::string> words = {"甲乙", "甲乙丙", "丙丁", "丁ａ",
+                                          "乙丙"};
+  std::vector<uint32_t> codes;
+  CWordFormation::DictionaryCodes(
+      symbols,
+      [&](int first, int count) {
+        char text[2 * kDictionaryAtoms + 1];
+        CWordFormation::SymbolText(symbols, first, count, text);
+        for (const std::string& w : words) {
+          if (w == text) return true;
+        }
+        return false;
+      },
+      &codes);
+  auto code = [](int start, int end, int inside) {
+    return static_cast<uint32_t>(start | (end << 4) | (inside << 8));
+  };
+  const std::vector<uint32_t> expected = {
+      code(3, 0, 0),  // 甲: 甲乙丙 starts
+      code(2, 2, 3),  // 乙: 乙丙 starts, 甲乙 ends, inside 甲乙丙
+      code(2, 3, 0),  // 丙: 丙丁 starts, 甲乙丙 ends
+      code(0, 2, 0),  // 丁: 丙丁 ends; 丁ａ is not Chinese
+      code(0, 0, 0),  // ａ
+      code(2, 0, 0),  // 乙丙
+      code(0, 2, 0)};
+  EXPECT_EQ(codes, expected);
+}
+
+TEST(WordFormationLoadTest, MissingFileIsEmptyMalformedOnesAreNamed) {
+  TaggingTempDir dir;
+  CWordFormation model;
+  std::string error;
+  EXPECT_TRUE(model.Load(dir.File("absent.mdl"), &error));
+  EXPECT_TRUE(model.empty());
+
+  CWordFormation::Weights weights;
+  weights.keys = {5, 9};
+  weights.weights.resize(2);
+  weights.weights[0][kAtomB] = 7;
+  const std::string good = dir.File("good.mdl");
+  ASSERT_TRUE(CWordFormation::Write(weights, good, &error)) << error;
+  ASSERT_TRUE(model.Load(good, &error)) << error;
+  EXPECT_FALSE(model.empty());
+  const std::string bytes = ReadAll(good);
+
+  weights.keys = {9, 5};
+  const std::string unsorted = dir.File("unsorted.mdl");
+  ASSERT_TRUE(CWordFormation::Write(weights, unsorted, &error)) << error;
+
+  const struct {
+    std::string name;
+    std::string content;
+    const char* cause;
+  } cases[] = {
+      {"magic.mdl", "XXXXXXXX" + bytes.substr(8), "not a word-formation model"},
+      {"header.mdl", bytes.substr(0, 20), "truncated header"},
+      {"count.mdl", bytes.substr(0, bytes.size() - 30),
+       "feature count larger than the file"},
+      {"suffix.mdl", bytes.substr(0, bytes.size() - 2), "bad suffix table"},
+      {"trailing.mdl", bytes + "x", "trailing bytes"},
+      {"unsorted.mdl", ReadAll(unsorted), "feature keys out of order"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.File(c.name);
+    WriteAll(path, c.content);
+    error.clear();
+    EXPECT_FALSE(model.Load(path, &error)) << c.name;
+    EXPECT_TRUE(model.empty()) << c.name;
+    EXPECT_EQ(error, path + ": " + c.cause) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace veldra
