@@ -1,7 +1,8 @@
 // SegmentSentence on the small hand-made data set of the facade tests:
 // sentences per second by sentence length (the argument is how many times
-// the base sentence of 19 characters is repeated). Rerun on the shipped data
-// with --data DIR to get figures for real dictionaries.
+// the base sentence of 19 characters is repeated) and stage mask (7, 15 and
+// 31: the cost of transliterated names and of unknown ordinary words). Rerun
+// on the shipped data with --data DIR to get figures for real dictionaries.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -40,7 +41,7 @@ void BM_SegmentSentence(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  seg->stageMask = 7;
+  seg->stageMask = static_cast<uint16_t>(state.range(1));
   std::string chunk;
   for (int k = 0; k < state.range(0); ++k) {
     chunk += "王小明一九九八年在北京买了三百五十本书";
@@ -54,7 +55,9 @@ void BM_SegmentSentence(benchmark::State& state) {
                           static_cast<int64_t>(chunk.size()));
   state.counters["chars"] = static_cast<double>(chunk.size() / 2);
 }
-BENCHMARK(BM_SegmentSentence)->Arg(1)->Arg(4)->Arg(16)->Arg(48);
+BENCHMARK(BM_SegmentSentence)
+    ->ArgsProduct({{1, 4, 16, 48}, {7, 15, 31}})
+    ->ArgNames({"repeat", "mask"});
 
 }  // namespace
 

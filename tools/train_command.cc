@@ -60,6 +60,8 @@ const char kUsage[] =
     "                        quantized weights are all below N (default 2)\n"
     "  --no-punctuation-words  leave punctuation out of coreDict.dct\n"
     "  --no-person-words     leave person-name words out of coreDict.dct\n"
+    "  --no-given-name-readings  store a word that is also a given name\n"
+    "                        without its nr reading\n"
     "  --roles-with-name-words  align role training with the full core\n"
     "                        dictionary (default: without nr and ns words)\n"
     "  --role-view V         role transitions: sequence (default) or tagger\n"
@@ -235,6 +237,8 @@ int RunTrainCommand(int argc, char** argv) {
       if (!value(&v) || !ParseCount(v, 0, &options.formation.minWeight)) {
         return Usage("--formation-min-weight takes a count");
       }
+    } else if (a == "--no-given-name-readings") {
+      options.lexicon.givenNameReadings = false;
     } else if (a == "--no-punctuation-words") {
       options.lexicon.punctuationInCore = false;
     } else if (a == "--min-bigram-count") {

@@ -132,6 +132,9 @@ void LexiconCounts::AddSentence(const Sentence& sentence) {
         continue;
       }
       ++words_[t.word][t.tag];
+      if (v.wordClass == WordClass::kPerson && k > 0 && t.tag == kTagNr) {
+        ++givenNames_[t.word];
+      }
     }
   }
 
@@ -240,7 +243,19 @@ std::vector<WordRecord> LexiconCounts::CoreWords() const {
   std::vector<WordRecord> out;
   out.reserve(words_.size() + 8);
   for (const auto& [word, tags] : words_) {
-    for (const auto& [tag, count] : tags) out.push_back({word, tag, count});
+    // A word with another tag whose nr readings were all given names is
+    // stored without them.
+    bool dropGivenName = false;
+    if (!options_.givenNameReadings && tags.size() > 1) {
+      auto nr = tags.find(kTagNr);
+      auto given = givenNames_.find(word);
+      dropGivenName = nr != tags.end() && given != givenNames_.end() &&
+                      given->second == nr->second;
+    }
+    for (const auto& [tag, count] : tags) {
+      if (dropGivenName && tag == kTagNr) continue;
+      out.push_back({word, tag, count});
+    }
   }
   const WordClass classes[] = {WordClass::kNumber, WordClass::kTime,
                                WordClass::kString, WordClass::kPerson,

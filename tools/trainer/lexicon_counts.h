@@ -39,6 +39,10 @@ struct LexiconOptions {
   // Punctuation words in the core dictionary (otherwise punctuation atoms
   // keep their fixed weight in the word net).
   bool punctuationInCore = true;
+  // Given names (the tokens after the surname of a person name) that are
+  // also words with another tag keep only that tag in the core dictionary
+  // when every nr reading of them was a given name (同盟 of 张 同盟).
+  bool givenNameReadings = true;
   // Least count of a bigram to be stored.
   int minBigramCount = 3;
 };
@@ -82,6 +86,7 @@ class LexiconCounts {
   long unstorable_ = 0;
   std::unordered_map<std::string, std::map<int, int>> words_;  // word -> tag -> count
   std::map<WordClass, int> classCounts_;
+  std::unordered_map<std::string, int> givenNames_;  // nr readings as given names
   const std::unordered_set<std::string>* unknownWords_ = nullptr;
   int unknownCount_ = 0;
   std::unordered_map<std::string, int> bigrams_;
