@@ -330,6 +330,8 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
   g_wordSegment.stageMask = options.stageMask;
 
   BatchProgress report;
+  // Role files that the stages of the batch need but that are missing.
+  report.warnings = g_wordSegment.MissingRoleFiles(g_wordSegment.stageMask);
   // The documents are listed when the run starts, sorted by name; every
   // class output folder is made before any document is written.
   std::string folderError;

@@ -62,6 +62,11 @@ bool CWordSegment::LoadResourcesFromDir(const std::string& dataDir,
   const std::string base = dataDir + "/";
 
   bool ok = LoadDictionary(base + "coreDict.dct", &coreDict, why);
+  if (ok && !coreDict.HasWords()) {
+    // Every character would come out as a word of its own.
+    *why = base + "coreDict.dct: holds no words";
+    ok = false;
+  }
   if (ok) {
     ok = posTagger.context.LoadFile(base + "lexical.ctx", why);
     posTagger.kind = Pos;
@@ -92,6 +97,29 @@ bool CWordSegment::LoadResourcesFromDir(const std::string& dataDir,
   }
   loaded = 1;
   return true;
+}
+
+std::vector<std::string> CWordSegment::MissingRoleFiles(
+    uint16_t stages) const {
+  struct Stage {
+    uint16_t bit;
+    const CUnknowWord* recognizer;
+    const char* what;
+  };
+  const Stage all[] = {
+      {STAGE_PERSON, &personRecognizer, "person names"},
+      {STAGE_PLACE, &placeRecognizer, "place names"},
+      {STAGE_TRANSLIT, &translitRecognizer, "transliterated names"},
+  };
+  std::vector<std::string> notes;
+  for (const Stage& stage : all) {
+    if ((stages & stage.bit) == 0) continue;
+    for (const std::string& path : stage.recognizer->missingFiles) {
+      notes.push_back(path + " is missing: " + stage.what + " (stage " +
+                      std::to_string(stage.bit) + ") are not recognized");
+    }
+  }
+  return notes;
 }
 
 void CWordSegment::ReleaseResources() {

@@ -172,7 +172,12 @@ bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
     }
     int count = LoadInt32(bytes, pos);
     pos += 4;
-    if (count <= 0) continue;  // an empty bucket
+    if (count < 0) {
+      return fail("negative entry count " + std::to_string(count) +
+                  " for bucket " + std::to_string(b) + " at " +
+                  Offset(pos - 4));
+    }
+    if (count == 0) continue;  // an empty bucket
     // Every entry takes at least 12 bytes, so a count the rest of the file
     // cannot hold is refused before anything is allocated for it.
     if (static_cast<std::size_t>(count) > (size - pos) / 12) {
@@ -222,10 +227,22 @@ bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
       pos += length;
     }
   }
+  if (pos != size) {
+    return fail(std::to_string(size - pos) + " bytes after the last bucket, "
+                "from " + Offset(pos) + ": not a dictionary file, or a "
+                "damaged one");
+  }
   fresh->index.Build(fresh->buckets, prefixIndex_);
   contents_ = std::move(fresh);
   loaded_ = true;
   return true;
+}
+
+bool CDictionary::HasWords() const {
+  for (const std::vector<DictEntry>& bucket : contents_->buckets) {
+    if (!bucket.empty()) return true;
+  }
+  return false;
 }
 
 bool CDictionary::Load(const std::string& path, std::string* error) {

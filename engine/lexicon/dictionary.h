@@ -54,9 +54,9 @@ class CDictionary {
   CDictionary& operator=(const CDictionary&) = delete;
 
   // Reads a whole .dct file from `stream` and closes it. A file that ends
-  // before the last bucket, holds a negative length, or holds a word longer
-  // than kMaxWordBytes - 1 bytes (lookups could not hand it out) is
-  // rejected: the dictionary is left empty, false is returned and *error
+  // before the last bucket or goes on after it, holds a negative entry count
+  // or length, or holds a word longer than kMaxWordBytes - 1 bytes (lookups
+  // could not hand it out) is rejected: the dictionary is left empty, false is returned and *error
   // (when given) says what is wrong and at which byte offset. A bucket count
   // that the rest of the file cannot hold is refused before anything is
   // allocated for it.
@@ -69,6 +69,8 @@ class CDictionary {
   // Indexes every prefix of every word too (now, and at every later load),
   // which makes ProbeWord and FirstWordWithPrefix one hash probe each.
   void IndexPrefixes();
+  // Whether any bucket holds an entry.
+  bool HasWords() const;
 
   // Sets the frequency of every (word, tag) of `words` in memory, adding the
   // entries the dictionary lacks; when `words` names the same word and tag

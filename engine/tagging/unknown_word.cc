@@ -1,5 +1,8 @@
 #include "engine/tagging/unknown_word.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,11 +14,10 @@ namespace veldra {
 
 namespace {
 
-bool FileOpens(const std::string& path) {
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) return false;
-  std::fclose(stream);
-  return true;
+// Whether `path` is missing (as opposed to present but perhaps unreadable).
+bool IsMissing(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 }  // namespace
@@ -27,23 +29,27 @@ CUnknowWord::~CUnknowWord() = default;
 bool CUnknowWord::Load(const std::string& pathPrefix, int kind,
                        std::string* error) {
   // A missing role file leaves the recognizer with empty data and is no
-  // error; a file that opens but cannot be read is. All steps run either
-  // way, and the first fault is the one reported.
+  // error (it is listed in missingFiles); a file that is there but cannot be
+  // opened or read is. All steps run either way, and the first fault is the
+  // one reported. Each file is opened once.
   std::string firstError;
-  const std::string dctPath = pathPrefix + ".dct";
-  if (std::FILE* stream = std::fopen(dctPath.c_str(), "rb")) {
-    std::string why;
-    if (!roleDictionary.ReadFrom(stream, &why)) {  // ReadFrom closes it
-      firstError = dctPath + ": " + why;
+  missingFiles.clear();
+  auto load = [&](const std::string& path, auto read) {
+    if (IsMissing(path)) {
+      missingFiles.push_back(path);
+      return;
     }
-  }
-  const std::string ctxPath = pathPrefix + ".ctx";
-  if (FileOpens(ctxPath)) {
     std::string why;
-    if (!roleTagger.context.LoadFile(ctxPath, &why) && firstError.empty()) {
-      firstError = why.empty() ? ctxPath + ": cannot be read" : why;
+    if (!read(path, &why) && firstError.empty()) {
+      firstError = why.empty() ? path + ": cannot be read" : why;
     }
-  }
+  };
+  load(pathPrefix + ".dct", [&](const std::string& path, std::string* why) {
+    return roleDictionary.Load(path, why);
+  });
+  load(pathPrefix + ".ctx", [&](const std::string& path, std::string* why) {
+    return roleTagger.context.LoadFile(path, why);
+  });
   roleTagger.kind = static_cast<TaggerKind>(kind);
   if (kind == Person || kind == Transliteration) {
     newWordTag = kTagPersonClass;

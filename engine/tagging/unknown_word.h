@@ -8,6 +8,7 @@
 #define VELDRA_ENGINE_TAGGING_UNKNOWN_WORD_H_
 
 #include <string>
+#include <vector>
 
 #include "engine/lexicon/dictionary.h"
 #include "engine/segment/dynamic_array.h"
@@ -24,8 +25,9 @@ class CUnknowWord {
   CUnknowWord& operator=(const CUnknowWord&) = delete;
 
   // Loads pathPrefix + ".dct" and pathPrefix + ".ctx". Missing files are
-  // not an error (the recognizer then works with empty data); a file that
-  // exists but is malformed is: false, with *error naming it.
+  // not an error (the recognizer then works with empty data; they are
+  // listed in missingFiles); a file that exists but cannot be opened, read
+  // or parsed is: false, with *error naming it.
   bool Load(const std::string& pathPrefix, int kind,
             std::string* error = nullptr);
   // Clears the role dictionary and the role statistics.
@@ -43,6 +45,7 @@ class CUnknowWord {
 
   CDictionary roleDictionary;
   CSpan roleTagger;
+  std::vector<std::string> missingFiles;  // of the last Load
   int newWordTag = 0;
   std::string newWordText;
 };

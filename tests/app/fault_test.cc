@@ -426,5 +426,85 @@ TEST_F(FaultTest, TrainWithWritesFailingLeavesTheOutputAlone) {
   }
 }
 
+// Data the format cannot hold is refused with the file named; a role file
+// that is missing is said (a warning when a stage needs it), one that is
+// there but cannot be opened is an error.
+TEST_F(FaultTest, DataFaults) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& dir)> damage;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"all-0xFF core dictionary",
+       [](const std::string& d) {
+         WriteFile(d + "/coreDict.dct", std::string(871448, '\xFF'));
+       },
+       1, "coreDict.dct: negative entry count -1 for bucket 0"},
+      {"all-zero core dictionary",
+       [](const std::string& d) {
+         WriteFile(d + "/coreDict.dct", std::string(871448, '\0'));
+       },
+       1, "coreDict.dct: 844376 bytes after the last bucket"},
+      {"empty core dictionary",
+       [](const std::string& d) {
+         WriteFile(d + "/coreDict.dct", std::string(6768 * 4, '\0'));
+       },
+       1, "coreDict.dct: holds no words"},
+      {"role file that cannot be opened",
+       [](const std::string& d) {
+         fs::remove(d + "/nr.ctx");
+         fs::create_symlink("nr.ctx", d + "/nr.ctx");  // a link loop
+       },
+       1, "nr.ctx: cannot open"},
+      {"role files missing",
+       [](const std::string& d) {
+         for (const char* f : {"nr.dct", "nr.ctx", "tr.ctx"}) {
+           fs::remove(d + "/" + f);
+         }
+       },
+       0, "warning: " + std::string() + "DATA/nr.dct is missing: person "
+          "names (stage 4) are not recognized"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = Path(std::string("data-") + c.name);
+    fs::copy(data(), dir);
+    c.damage(dir);
+    std::string message = c.message;
+    const size_t at = message.find("DATA");
+    if (at != std::string::npos) message.replace(at, 4, dir);
+    for (const char* command : {"segment", "batch"}) {
+      std::vector<std::string> args = {command, "--data", dir};
+      if (std::string(command) == "batch") {
+        fs::create_directories(Path("w/c"));
+        WriteFile(Path("w/c/a.txt"), "我们");
+        args.push_back(Path("w"));
+      }
+      const Outcome r = RunVeldra(args);
+      EXPECT_EQ(r.status, c.status) << c.name << " " << command << "\n"
+                                    << r.err;
+      EXPECT_NE(r.err.find(message), std::string::npos)
+          << c.name << " " << command << "\n" << r.err;
+    }
+  }
+  // The stages decide what is warned about; --verbose names the rest.
+  const std::string dir = Path("data-role files missing");
+  Outcome r = RunVeldra({"segment", "--data", dir, "--stages", "1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  r = RunVeldra({"segment", "--data", dir, "--stages", "8", "--verbose"});
+  EXPECT_NE(r.err.find("warning: " + dir + "/tr.ctx is missing: "
+                       "transliterated names (stage 8)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("veldra segment: " + dir + "/nr.ctx is missing: "
+                       "person names (stage 4)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("warning: " + dir + "/nr"), std::string::npos)
+      << r.err;
+}
+
 }  // namespace
 }  // namespace veldra

@@ -122,8 +122,8 @@ inline bool WritePosStat(const std::string& path, std::string* error) {
   return stat.Save(path, error);
 }
 
-// A data folder without role files (they are optional) and with the stop
-// words 的, 我 and the ASCII word "the".
+// A data folder with empty role files and with the stop words 的, 我 and
+// the ASCII word "the".
 inline bool WriteTestData(const std::string& dataDir, std::string* error) {
   std::filesystem::create_directories(dataDir);
   const std::string d = dataDir + "/";
@@ -133,6 +133,14 @@ inline bool WriteTestData(const std::string& dataDir, std::string* error) {
     return false;
   }
   WriteFile(d + "stopwords.txt", "的\r\n我\r\nthe\r\n");
+  // Role files without data: the recognizers find nothing, as without the
+  // files, and nothing is reported missing.
+  for (const char* role : {"nr", "ns", "tr"}) {
+    if (!WriteDictionary({}, d + role + ".dct", error) ||
+        !CContextStat().Save(d + role + ".ctx", error)) {
+      return false;
+    }
+  }
   return true;
 }
 

@@ -64,6 +64,15 @@ bool WriteGuiTestData(const std::string& dataDir, std::string* error) {
   lexical.Assign(tags, {record});
   if (!lexical.Save(dataDir + "/lexical.ctx", error)) return false;
 
+  // Role files without data: nothing is recognized, and nothing is
+  // reported missing.
+  for (const char* role : {"nr", "ns", "tr"}) {
+    const std::string prefix = dataDir + "/" + role;
+    if (!WriteDictionary({}, prefix + ".dct", error) ||
+        !CContextStat().Save(prefix + ".ctx", error)) {
+      return false;
+    }
+  }
   return WriteText(dataDir + "/stopwords.txt", "的\n了\n，\n", error);
 }
 

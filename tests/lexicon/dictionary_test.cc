@@ -19,8 +19,8 @@ constexpr int kZhong = 3619;  // 中 D6D0
 constexpr int kA = TagHandle('a');
 constexpr int kF = TagHandle('f');
 
-// The byte image of a .dct file: every bucket not named is empty. A
-// negative count may be given for a bucket with no entries.
+// The byte image of a .dct file: every bucket not named is empty (count 0
+// unless another count is given).
 std::string DctImage(const std::map<int, Bytes>& entries,
                      const std::map<int, int>& counts) {
   Bytes out;
@@ -34,7 +34,7 @@ std::string DctImage(const std::map<int, Bytes>& entries,
 }
 
 // A small core dictionary written by hand, byte by byte.
-std::string SampleImage(int emptyCount = -3) {
+std::string SampleImage(int emptyCount = 0) {
   std::map<int, Bytes> entries;
   entries[0].Entry(10, "", TagHandle('e'));                  // 啊
   entries[kZhong]
@@ -95,7 +95,7 @@ TEST_F(DictionaryTest, ReadsBucketsAndEntriesInFileOrder) {
   EXPECT_EQ(dict_.Bucket(kZhong)[3].text, "国");
   EXPECT_EQ(dict_.Bucket(kZhong)[3].tag, kTagNs);
   EXPECT_EQ(dict_.Bucket(kZhong)[3].frequency, 50);
-  EXPECT_TRUE(dict_.Bucket(5).empty());  // negative count
+  EXPECT_TRUE(dict_.Bucket(5).empty());
   EXPECT_EQ(dict_.Bucket(0)[0].text, "");
   ASSERT_EQ(dict_.Bucket(6767).size(), 1u);
   dict_.Clear();
@@ -370,16 +370,6 @@ TEST(DictionaryWriterTest, RejectsWordsItCannotStore) {
   EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 
-TEST(DictionaryFileTest, IgnoresBytesAfterTheLastBucket) {
-  TempDir dir;
-  CDictionary dict;
-  std::string error;
-  ASSERT_TRUE(dict.Load(dir.Write("a.dct", SampleImage() + "trailing"), &error))
-      << error;
-  char word[kMaxWordBytes] = "齄";
-  EXPECT_EQ(dict.WordFrequency(word, -1), 1);
-}
-
 TEST(DictionaryFileTest, ReadFromClosesTheStream) {
   TempDir dir;
   std::string path = dir.Write("a.dct", SampleImage());
@@ -426,6 +416,17 @@ TEST(DictionaryFileTest, RejectsMalformedFiles) {
       {"text past the end", Bytes().Int(1).Int(5).Int(2000000000).Int(1).Text("ab").str(),
        "text of 2000000000 bytes at byte offset 16"},
       {"word too long", DctImage(longWord, {{0, 1}}), "longer than 99 bytes"},
+      // What the format cannot hold: a negative count, bytes after the last
+      // bucket (a file of all 0xFF bytes, or of all zeros longer than an
+      // empty dictionary, is one of these).
+      {"negative count", SampleImage(-3),
+       "negative entry count -3 for bucket 5 at byte offset 32"},
+      {"bytes after the last bucket", full + "trailing",
+       "8 bytes after the last bucket"},
+      {"all 0xFF", std::string(40000, '\xFF'),
+       "negative entry count -1 for bucket 0 at byte offset 0"},
+      {"all zeros", std::string(40000, '\0'),
+       "12928 bytes after the last bucket"},
   };
   for (const Case& c : cases) {
     CDictionary dict;
