@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/cli/options.h"
 #include "engine/facade/word_segment.h"
 #include "engine/segment/seg_graph.h"
 #include "engine/text/gbk.h"
@@ -22,11 +23,13 @@ using veldra::fuzz::CheckSame;
 namespace {
 
 // The masks worth a run of their own: no recognizer, the batch's fixed
-// mask and the command line's default, and every stage.
+// mask, the seed stages with transliterated names, and the command line's
+// default.
 constexpr uint16_t kMasks[] = {
     0, veldra::STAGE_POS_TAG | veldra::STAGE_PLACE | veldra::STAGE_PERSON,
     veldra::STAGE_POS_TAG | veldra::STAGE_PLACE | veldra::STAGE_PERSON |
-        veldra::STAGE_TRANSLIT};
+        veldra::STAGE_TRANSLIT,
+    veldra::kCommandLineStages};
 
 std::unique_ptr<veldra::CWordSegment> g_segmenter;
 
