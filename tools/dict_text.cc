@@ -264,6 +264,10 @@ bool ParseDictionaryText(std::string_view text, TextEncoding encoding,
     if (record.word.find('\0') != std::string::npos) {
       return fail(line, "the word holds a zero byte");
     }
+    // A line break inside a word could not come back from a dump.
+    if (record.word.find('\r') != std::string::npos) {
+      return fail(line, "the word holds a carriage return");
+    }
     if (record.word.size() >= static_cast<std::size_t>(kMaxWordBytes)) {
       return fail(line, "the word '" + shownWord + "' has " +
                             std::to_string(record.word.size()) +

@@ -51,8 +51,8 @@ bool DictionaryToText(const CDictionary& dict, TextEncoding encoding,
 
 // Parses dictionary text into GBK words, with the line number of each. Fails
 // with "line N: ..." on a malformed line, a word that is not in the
-// encoding, has no bucket, holds a zero byte or is longer than 99 bytes, and
-// a repeated (word, tag) pair.
+// encoding, has no bucket, holds a zero byte or a carriage return or is
+// longer than 99 bytes, and a repeated (word, tag) pair.
 bool ParseDictionaryText(std::string_view text, TextEncoding encoding,
                          std::vector<WordRecord>* words,
                          std::vector<int>* lineNumbers, std::string* error);

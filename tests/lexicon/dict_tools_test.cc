@@ -152,6 +152,8 @@ TEST(DictTextTest, BuildRejectsBadDictionaryText) {
        "line 3: the word holds a zero byte"},
       {std::string("(\0\tn\t1\n", 7), TextEncoding::Utf8,
        "line 3: the word holds a zero byte"},
+      {"中\r国\tn\t1\n", TextEncoding::Gbk,
+       "line 3: the word holds a carriage return"},
       {"\n\xFF\tn\t1\n", TextEncoding::Utf8, "line 4: not UTF-8"},
       // An emoji, which GBK cannot encode.
       {"\xF0\x9F\x98\x80\tn\t1\n", TextEncoding::Utf8, "line 3: not UTF-8, or a character GBK cannot encode"},
