@@ -38,11 +38,24 @@ uint32_t Shape(uint32_t symbol) {
   return 16 + static_cast<uint32_t>(CharKind(text));
 }
 
+// ln(e^a + e^b) as m + ln(e^(a - m) + e^(b - m)) with m the larger; the
+// term of m is e^0, exactly 1, and is written as such.
 double LogSumExp(double a, double b) {
   if (a == kMinusInfinity) return b;
   if (b == kMinusInfinity) return a;
-  const double m = std::max(a, b);
-  return m + std::log(std::exp(a - m) + std::exp(b - m));
+  if (a < b) return b + std::log(std::exp(a - b) + 1.0);
+  return a + std::log(1.0 + std::exp(b - a));
+}
+
+// Slot of a feature key in a table of 2^bits slots.
+inline std::size_t KeySlot(uint64_t key, int shift) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
+int TableShift(std::size_t slots) {
+  int bits = 0;
+  while ((std::size_t{1} << bits) < slots) ++bits;
+  return 64 - bits;
 }
 
 struct FileCloser {
@@ -128,7 +141,8 @@ bool CWordFormation::Load(const std::string& path, std::string* error) {
     if (error != nullptr) *error = path + ": " + why;
     return false;
   };
-  auto model = std::make_shared<Weights>();
+  auto loaded = std::make_shared<Model>();
+  Weights* model = &loaded->weights;
   char magic[8];
   if (std::fread(magic, 1, 8, f.get()) != 8 ||
       std::memcmp(magic, kMagic, 8) != 0) {
@@ -173,8 +187,29 @@ bool CWordFormation::Load(const std::string& path, std::string* error) {
   }
   char extra;
   if (std::fread(&extra, 1, 1, f.get()) != 0) return fail("trailing bytes");
-  data_ = std::move(model);
+  std::size_t tableSize = 8;
+  while (tableSize < 2 * static_cast<std::size_t>(featureCount)) tableSize *= 2;
+  std::vector<uint32_t>& slots = loaded->slots;
+  slots.assign(tableSize, 0);
+  const int shift = TableShift(tableSize);
+  loaded->shift = shift;
+  for (uint32_t k = 0; k < featureCount; ++k) {
+    std::size_t i = KeySlot(keys[k], shift);
+    while (slots[i] != 0) i = (i + 1) & (tableSize - 1);
+    slots[i] = k + 1;
+  }
+  data_ = std::move(loaded);
   return true;
+}
+
+int CWordFormation::Model::Find(uint64_t key) const {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t i = KeySlot(key, shift);;
+       i = (i + 1) & mask) {
+    const uint32_t slot = slots[i];
+    if (slot == 0) return -1;
+    if (weights.keys[slot - 1] == key) return static_cast<int>(slot - 1);
+  }
 }
 
 void CWordFormation::Clear() { data_.reset(); }
@@ -212,14 +247,15 @@ bool CWordFormation::Write(const Weights& model, const std::string& path,
 void CWordFormation::Score(const uint64_t* features,
                            std::array<double, kFormationTags>* out) const {
   std::array<int, kFormationTags> sum{};
-  const std::vector<uint64_t>& keys = data_->keys;
   for (int f = 0; f < kFormationFeatures; ++f) {
-    auto it = std::lower_bound(keys.begin(), keys.end(), features[f]);
-    if (it == keys.end() || *it != features[f]) continue;
-    const auto& w = data_->weights[it - keys.begin()];
+    const int found = data_->Find(features[f]);
+    if (found < 0) continue;
+    const auto& w = data_->weights.weights[found];
     for (int t = 0; t < kFormationTags; ++t) sum[t] += w[t];
   }
-  for (int t = 0; t < kFormationTags; ++t) (*out)[t] = sum[t] / data_->scale;
+  for (int t = 0; t < kFormationTags; ++t) {
+    (*out)[t] = sum[t] / data_->weights.scale;
+  }
 }
 
 int CWordFormation::SuffixTag(const char* lastChar) const {
@@ -227,7 +263,7 @@ int CWordFormation::SuffixTag(const char* lastChar) const {
       (static_cast<unsigned char>(lastChar[0]) << 8) |
       static_cast<unsigned char>(lastChar[1]));
   if (data_ == nullptr) return kTagN;
-  const auto& table = data_->suffixTags;
+  const auto& table = data_->weights.suffixTags;
   auto it = std::lower_bound(
       table.begin(), table.end(), ch,
       [](const std::pair<uint16_t, int32_t>& e, uint16_t c) {
@@ -250,9 +286,46 @@ void CWordFormation::Propose(const CSegGraph& graph,
   std::vector<uint32_t>& symbols = scratch->symbols;
   AtomSymbols(graph, first, first + n, &symbols);
   char text[kMaxWordBytes];
+  // The core dictionary words of two or more characters starting at each
+  // position, one bit per length, found by extending the text one
+  // character at a time in the prefix index until no stored word begins
+  // with it. A position the index cannot answer (a character whose second
+  // byte is a space, which a lookup would trim; an unindexed bucket) is
+  // asked word by word.
+  std::vector<uint32_t>& lengths = scratch->wordLengths;
+  lengths.assign(n, 0);
+  for (int s = 0; s < n; ++s) {
+    if (!IsHanziSymbol(symbols[s])) continue;
+    uint32_t bits = 0;
+    bool probed = true;
+    for (int len = 1; len <= kDictionaryAtoms && s + len <= n; ++len) {
+      const uint32_t symbol = symbols[s + len - 1];
+      if (!IsHanziSymbol(symbol) || (symbol & 0xFF) == ' ') {
+        probed = !IsHanziSymbol(symbol);  // the words end before it
+        break;
+      }
+      SymbolText(symbols, s, len, text);
+      int bucket = -1;
+      WordRun run;
+      if (!coreDictionary.ProbeWord(text, 2 * len, &bucket, &run)) {
+        probed = false;
+        break;
+      }
+      if (len >= 2 && run.count > 0) bits |= 1u << len;
+      if (!run.extends) break;
+    }
+    if (!probed) {
+      bits = 0;
+      for (int len = 2; len <= kDictionaryAtoms && s + len <= n; ++len) {
+        if (!IsHanziSymbol(symbols[s + len - 1])) break;
+        SymbolText(symbols, s, len, text);
+        if (coreDictionary.ContainsWord(text, -1)) bits |= 1u << len;
+      }
+    }
+    lengths[s] = bits;
+  }
   auto isWord = [&](int s, int count) {
-    SymbolText(symbols, s, count, text);
-    return coreDictionary.ContainsWord(text, -1);
+    return (lengths[s] >> count) & 1u;
   };
   DictionaryCodes(symbols, isWord, &scratch->dictionary);
 
@@ -267,9 +340,18 @@ void CWordFormation::Propose(const CSegGraph& graph,
     Features(symbols, scratch->dictionary, i, scratch->features.data());
     Score(scratch->features.data(), &emission[i]);
   }
+  // Transition scores, row 0 after the sentence start.
+  double transitions[kFormationTags + 1][kFormationTags];
+  for (int p = -1; p < kFormationTags; ++p) {
+    for (int c = 0; c < kFormationTags; ++c) {
+      transitions[p + 1][c] =
+          p >= 0 && !Allowed(p, c)
+              ? kMinusInfinity
+              : data_->weights.transitions[p + 1][c] / data_->weights.scale;
+    }
+  }
   auto trans = [&](int previous, int current) {
-    if (previous >= 0 && !Allowed(previous, current)) return kMinusInfinity;
-    return data_->transitions[previous + 1][current] / data_->scale;
+    return transitions[previous + 1][current];
   };
   for (int t = 0; t < kFormationTags; ++t) {
     alpha[0][t] = (t == kAtomS || t == kAtomB) ? trans(-1, t) + emission[0][t]

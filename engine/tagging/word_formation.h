@@ -48,6 +48,7 @@ struct FormationSettings {
 struct WordFormationScratch {
   std::vector<uint32_t> symbols;
   std::vector<uint32_t> dictionary;
+  std::vector<uint32_t> wordLengths;  // bit k: a word of k atoms starts here
   std::vector<std::array<double, kFormationTags>> emission, alpha, beta;
   std::vector<uint64_t> features;
 };
@@ -80,7 +81,7 @@ class CWordFormation {
   // and proposes nothing); a malformed one is: false, *error names it.
   bool Load(const std::string& path, std::string* error = nullptr);
   void Clear();
-  bool empty() const { return data_ == nullptr || data_->keys.empty(); }
+  bool empty() const { return data_ == nullptr || data_->weights.keys.empty(); }
   // Shares `other`'s loaded contents, which are never changed after
   // loading, so segmenters on several threads hold one copy.
   void ShareFrom(const CWordFormation& other) { data_ = other.data_; }
@@ -114,7 +115,18 @@ class CWordFormation {
                     std::string* error);
 
  private:
-  std::shared_ptr<const Weights> data_;
+  // The loaded weights and a hash table over their keys, built at load:
+  // slots of index + 1 (0: empty), linear probing, a power of two at least
+  // twice the key count.
+  struct Model {
+    Weights weights;
+    std::vector<uint32_t> slots;
+    int shift = 64;  // 64 - log2(slots.size())
+    // Position of `key` in weights.keys, or -1.
+    int Find(uint64_t key) const;
+  };
+
+  std::shared_ptr<const Model> data_;
 };
 
 template <typename IsWord>

@@ -1,6 +1,6 @@
 // Output identity over a generated text: the shipped data segments a text
 // made of its own dictionary words, numbers, dates, names, Latin words,
-// punctuation and odd spacing with stage masks 0, 7 and 15, and every
+// punctuation and odd spacing with stage masks 0, 7, 15 and 31, and every
 // ranked result (its words, tags and exact score) must match
 // tests/facade/identity.golden byte for byte. The golden file pins what the
 // segmenter computes, so a change meant only to make it faster can prove
@@ -144,12 +144,12 @@ std::vector<std::string> Lines(const CDictionary& core) {
   return lines;
 }
 
-// Every ranked result of every line with masks 0, 7 and 15: the score with
+// Every ranked result of every line with masks 0, 7, 15 and 31: the score with
 // all its digits, then the words and tags.
 std::string Segmentations(CWordSegment* seg, const std::vector<std::string>& lines) {
   std::string out;
   char number[64];
-  for (int mask : {0, 7, 15}) {
+  for (int mask : {0, 7, 15, 31}) {
     seg->stageMask = static_cast<uint16_t>(mask);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       seg->SegmentSentence(lines[i].c_str());
