@@ -47,14 +47,14 @@ double LogSumExp(double a, double b) {
   return a + std::log(1.0 + std::exp(b - a));
 }
 
-// Slot of a feature key in a table of 2^bits slots.
+// Slot of a feature key in a table of 2^bits keySlots.
 inline std::size_t KeySlot(uint64_t key, int shift) {
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
-int TableShift(std::size_t slots) {
+int TableShift(std::size_t keySlots) {
   int bits = 0;
-  while ((std::size_t{1} << bits) < slots) ++bits;
+  while ((std::size_t{1} << bits) < keySlots) ++bits;
   return 64 - bits;
 }
 
@@ -189,24 +189,24 @@ bool CWordFormation::Load(const std::string& path, std::string* error) {
   if (std::fread(&extra, 1, 1, f.get()) != 0) return fail("trailing bytes");
   std::size_t tableSize = 8;
   while (tableSize < 2 * static_cast<std::size_t>(featureCount)) tableSize *= 2;
-  std::vector<uint32_t>& slots = loaded->slots;
-  slots.assign(tableSize, 0);
+  std::vector<uint32_t>& keySlots = loaded->keySlots;
+  keySlots.assign(tableSize, 0);
   const int shift = TableShift(tableSize);
   loaded->shift = shift;
   for (uint32_t k = 0; k < featureCount; ++k) {
     std::size_t i = KeySlot(keys[k], shift);
-    while (slots[i] != 0) i = (i + 1) & (tableSize - 1);
-    slots[i] = k + 1;
+    while (keySlots[i] != 0) i = (i + 1) & (tableSize - 1);
+    keySlots[i] = k + 1;
   }
   data_ = std::move(loaded);
   return true;
 }
 
 int CWordFormation::Model::Find(uint64_t key) const {
-  const std::size_t mask = slots.size() - 1;
+  const std::size_t mask = keySlots.size() - 1;
   for (std::size_t i = KeySlot(key, shift);;
        i = (i + 1) & mask) {
-    const uint32_t slot = slots[i];
+    const uint32_t slot = keySlots[i];
     if (slot == 0) return -1;
     if (weights.keys[slot - 1] == key) return static_cast<int>(slot - 1);
   }

@@ -116,12 +116,12 @@ class CWordFormation {
 
  private:
   // The loaded weights and a hash table over their keys, built at load:
-  // slots of index + 1 (0: empty), linear probing, a power of two at least
+  // keySlots of index + 1 (0: empty), linear probing, a power of two at least
   // twice the key count.
   struct Model {
     Weights weights;
-    std::vector<uint32_t> slots;
-    int shift = 64;  // 64 - log2(slots.size())
+    std::vector<uint32_t> keySlots;
+    int shift = 64;  // 64 - log2(keySlots.size())
     // Position of `key` in weights.keys, or -1.
     int Find(uint64_t key) const;
   };
