@@ -16,6 +16,7 @@
 
 #include "app/batch.h"
 #include "engine/facade/word_segment.h"
+#include "engine/text/tag_handle.h"
 
 namespace veldra {
 
@@ -26,7 +27,7 @@ struct LineWord {
 
 // The tag of words that did not go through the segmenter: x, the tag of
 // non-morpheme characters and strings.
-constexpr int kPassThroughTag = 0x7800;
+constexpr int kPassThroughTag = TagHandle('x');
 
 // The most characters one sentence of the pipeline gets: every result word
 // takes at least one character and a result holds kMaxResultWords words,

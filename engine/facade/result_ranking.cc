@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/tagging/roles.h"
 #include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
 
@@ -150,15 +151,15 @@ bool SplitPersonName(const char* word, const CUnknowWord& personRecognizer,
 
   // Surname: two characters, else one, else none.
   int k = 0;
-  if (ContainsWord(roles, word, 4, 1)) {
+  if (ContainsWord(roles, word, 4, role::kSurname)) {
     k = 4;
-  } else if (ContainsWord(roles, word, 2, 1)) {
+  } else if (ContainsWord(roles, word, 2, role::kSurname)) {
     k = 2;
   }
   std::memcpy(surname, word, k);
   surname[k] = '\0';
   int givenStart = k;
-  if (len > 6 && ContainsWord(roles, word + k, 2, 1)) {
+  if (len > 6 && ContainsWord(roles, word + k, 2, role::kSurname)) {
     std::memcpy(secondSurname, word + k, 2);
     secondSurname[2] = '\0';
     givenStart = k + 2;
@@ -167,14 +168,17 @@ bool SplitPersonName(const char* word, const CUnknowWord& personRecognizer,
   std::memcpy(givenName, word + givenStart, givenLen);
   givenName[givenLen] = '\0';
 
-  const int surnameFrequency = WordFrequency(roles, surname, k, 1);
-  const int givenFrequency = WordFrequency(roles, givenName, 2, 2);
+  const int surnameFrequency = WordFrequency(roles, surname, k, role::kSurname);
+  const int givenFrequency =
+      WordFrequency(roles, givenName, 2, role::kGivenFirst);
   if (k != 4) {
     if (k == 0 && len > 4) return false;
     if (givenLen > 4) return false;
     if (MaxTransliterationCount(word) >= 3 &&
-        surnameFrequency < WordFrequency(roles, "张", 2, 1) / 40 &&
-        givenFrequency < WordFrequency(roles, "华", 2, 2) / 20) {
+        surnameFrequency <
+            WordFrequency(roles, "张", 2, role::kSurname) / 40 &&
+        givenFrequency <
+            WordFrequency(roles, "华", 2, role::kGivenFirst) / 20) {
       return false;
     }
     if (surnameFrequency < 10 &&
@@ -260,12 +264,13 @@ bool AdjustResult(const Result& input, const RankingModel& model,
     // 7: a place name and the suffix word after it.
     if (w0.tag == kTagNs) {
       int tag = 0;
-      if (ContainsWord(model.placeRoles, w1.text, TextLength(w1), 4)) {
+      if (ContainsWord(model.placeRoles, w1.text, TextLength(w1),
+                       role::kPlaceSuffix)) {
         tag = kTagNs;
       } else if (IsCharOf("队", w1)) {
         tag = kTagNt;
       } else if (IsCharOf("语文字杯", w1)) {
-        tag = TagHandle('n', 'z');
+        tag = kTagNz;
       } else if (IsCharOf("裔", w1)) {
         tag = kTagN;
       }

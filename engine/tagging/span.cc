@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/tagging/roles.h"
 #include "engine/text/class_words.h"
 #include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
@@ -58,8 +59,8 @@ constexpr PersonPattern kPersonPatterns[] = {
     {"XD", 0.009735},
 };
 
-// The letter of a role is the byte role + 65 ("A" for role 0). Roles that
-// would not fit in a byte get 0xFF, which no pattern contains either.
+// The letter of a role is the byte role + 65 ("A" for role::kOther). Roles
+// that would not fit in a byte get 0xFF, which no pattern contains either.
 char RoleLetter(int role) {
   int letter = role <= 190 ? role + 65 : 0xFF;
   return static_cast<char>(static_cast<unsigned char>(letter));
@@ -76,11 +77,11 @@ bool CSpan::IsRoleKind() const {
 }
 
 int CSpan::StartTag() const {
-  return kind == Pos ? kPosStartTag : kRoleStartTag;
+  return kind == Pos ? kPosStartTag : role::kStart;
 }
 
 int CSpan::ClosingTag() const {
-  return kind == Pos ? kPosClosingTag : kRoleClosingTag;
+  return kind == Pos ? kPosClosingTag : role::kClose;
 }
 
 int CSpan::candidateCount(int position) const {
@@ -135,12 +136,12 @@ bool CSpan::TagSentence(WordItem* items, const CDictionary& coreDictionary,
 
 bool CSpan::IsSplitItem(const char* text,
                         const CDictionary& tagDictionary) const {
-  // A one-character item listed with role 44 has no second part; it is
+  // A one-character item listed as role::kSplit has no second part; it is
   // loaded whole, so that no position is left with an empty word (and
   // without a best tag).
   if (strnlen(text, kWordTextBytes) <= FirstCharLength(text)) return false;
   LookupText lookup(text);
-  return tagDictionary.ContainsWord(lookup.get(), kSplitRole);
+  return tagDictionary.ContainsWord(lookup.get(), role::kSplit);
 }
 
 int CSpan::LoadSegment(const WordItem* items, int first,
@@ -235,9 +236,9 @@ int CSpan::LoadRoleCandidates(int j, const CDictionary& coreDictionary,
                 std::log(frequencies[k] + 1.0);
   }
   if (std::strcmp(word, kBeginMarker) == 0) {
-    position.candidates[count++] = Slot{kRoleStartTag, 0, 0};
+    position.candidates[count++] = Slot{role::kStart, 0, 0};
   } else if (std::strcmp(word, kEndMarker) == 0) {
-    position.candidates[count++] = Slot{kRoleClosingTag, 0, 0};
+    position.candidates[count++] = Slot{role::kClose, 0, 0};
   } else {
     LookupText coreWord(word);
     int coreCount = 0;
@@ -247,7 +248,9 @@ int CSpan::LoadRoleCandidates(int j, const CDictionary& coreDictionary,
       double sum = 0;
       for (int k = 0; k < coreCount; ++k) sum += frequencies[k];
       position.candidates[count++] =
-          Slot{0, std::log(context.TagFrequency(0) + 1.0 + n) - std::log(sum + 1),
+          Slot{role::kOther,
+               std::log(context.TagFrequency(role::kOther) + 1.0 + n) -
+                   std::log(sum + 1),
                0};
     }
   }
@@ -307,8 +310,8 @@ int CSpan::AddDefaultCandidates(int j) {
   Position& position = positions_[j];
   const char* word = position.word;
   const int length = static_cast<int>(std::strlen(word));
-  auto frequency = [&](int role) {
-    return static_cast<double>(context.TagFrequency(role));
+  auto frequency = [&](int r) {
+    return static_cast<double>(context.TagFrequency(r));
   };
   auto a = [&](int r) { return 1.0 / (frequency(r) + 1); };
   auto b = [&](int r) { return 1.0 / (2 * frequency(r) + 1); };
@@ -319,74 +322,80 @@ int CSpan::AddDefaultCandidates(int j) {
     return f == 0 ? kInfinity : 1.0 / (8 * f);
   };
   int count = 0;
-  auto add = [&](int role, double cost) {
-    position.candidates[count++] = Slot{role, cost, 0};
+  auto add = [&](int r, double cost) {
+    position.candidates[count++] = Slot{r, cost, 0};
   };
   auto addRareRoles = [&] {
-    add(11, e(11));
-    add(12, e(12));
-    add(13, e(13));
+    add(role::kBefore, e(role::kBefore));
+    add(role::kAfter, e(role::kAfter));
+    add(role::kBetween, e(role::kBetween));
   };
   auto addForeignRoles = [&] {
-    add(41, e(41));
-    add(42, e(42));
-    add(43, e(43));
+    add(role::kUntrainedForeign41, e(role::kUntrainedForeign41));
+    add(role::kUntrainedForeign42, e(role::kUntrainedForeign42));
+    add(role::kUntrainedForeign43, e(role::kUntrainedForeign43));
   };
 
   switch (kind) {
     case Person:
       if (FindAligned("××", word) >= 0) {
-        add(6, a(6));
+        add(role::kGivenStandIn, a(role::kGivenStandIn));
         break;
       }
       [[fallthrough]];
     case Place:
       if (length >= 4) {
-        add(0, a(0));
+        add(role::kOther, a(role::kOther));
         addRareRoles();
       } else if (length == 2) {
         int charKind = CharKind(word);
-        add(0, a(0));
+        add(role::kOther, a(role::kOther));
         if (charKind == Hanzi || charKind == OtherChar) {
-          for (int r = 1; r <= 4; ++r) add(r, a(r));
+          // Person: surname, given-name characters; place: name words and
+          // the suffix.
+          for (int r = role::kSurname; r <= role::kGivenSingle; ++r) {
+            add(r, a(r));
+          }
         }
         addRareRoles();
       } else {
-        add(0, a(0));
+        add(role::kOther, a(role::kOther));
       }
       break;
     case Transliteration:
       if (!IsAllHanzi(word)) {
         if (IsAllFullwidthLetters(word)) {
-          add(0, a(0));
-          add(1, a(1));
-          add(11, a(11));
-          add(2, b(2));
-          add(3, b(3));
-          add(12, b(12));
-          add(13, b(13));
+          add(role::kOther, a(role::kOther));
+          add(role::kNameFirst, a(role::kNameFirst));
+          add(role::kBefore, a(role::kBefore));
+          add(role::kNameMiddle, b(role::kNameMiddle));
+          add(role::kNameLast, b(role::kNameLast));
+          add(role::kAfter, b(role::kAfter));
+          add(role::kBetween, b(role::kBetween));
         } else {
-          add(0, a(0));
+          add(role::kOther, a(role::kOther));
         }
         addForeignRoles();
       } else if (length >= 4) {
-        add(0, a(0));
+        add(role::kOther, a(role::kOther));
         addForeignRoles();
       } else if (length == 2) {
-        add(0, a(0));
-        add(1, b(1));
-        add(2, b(2));
-        add(3, b(3));
-        add(30, d(30));
-        add(11, c(11));
-        add(12, c(12));
-        add(13, c(13));
-        add(21, b(21));
-        add(22, b(22));
-        add(23, b(23));
+        add(role::kOther, a(role::kOther));
+        add(role::kNameFirst, b(role::kNameFirst));
+        add(role::kNameMiddle, b(role::kNameMiddle));
+        add(role::kNameLast, b(role::kNameLast));
+        add(role::kUntrained30, d(role::kUntrained30));
+        add(role::kBefore, c(role::kBefore));
+        add(role::kAfter, c(role::kAfter));
+        add(role::kBetween, c(role::kBetween));
+        add(role::kUntrained21, b(role::kUntrained21));
+        add(role::kUntrained22, b(role::kUntrained22));
+        // Untrained in this model too (the person model's joined surname
+        // and given character).
+        add(role::kSurnameGivenFirst, b(role::kSurnameGivenFirst));
         addForeignRoles();
       } else {
-        add(0, a(0));
+        add(role::kOther, a(role::kOther));
       }
       break;
     case Pos:
@@ -534,41 +543,41 @@ bool CSpan::MatchPersonPatterns(const CDictionary& roleDictionary) {
 bool CSpan::MatchRoleRuns(const CDictionary& roleDictionary) {
   // The closing position's best tag is -1, so every run stops inside the
   // segment.
-  auto role = [&](int k) {
+  auto roleAt = [&](int k) {
     return k < kMaxPositions ? positions_[k].bestTag : -1;
   };
   double penalty = 1;  // not reset between the spans of a segment
   int s = 1;
   int e = 1;
   int i = 1;
-  while (role(i) >= 0) {
-    auto passThrees = [&] {
-      int threes = 0;
-      while (role(e) == 3) {
+  while (roleAt(i) >= 0) {
+    auto passLasts = [&] {
+      int lasts = 0;
+      while (roleAt(e) == role::kNameLast) {
         ++e;
-        ++threes;
+        ++lasts;
       }
-      if (threes > 1) penalty += threes - 1;
+      if (lasts > 1) penalty += lasts - 1;
     };
-    if (role(i) == 1) {
+    if (roleAt(i) == role::kNameFirst) {
       s = i;
       e = i + 1;
-      if (role(e) == 1) {
-        int ones = 1;
-        while (role(e) == 1) {
+      if (roleAt(e) == role::kNameFirst) {
+        int firsts = 1;
+        while (roleAt(e) == role::kNameFirst) {
           ++e;
-          ++ones;
+          ++firsts;
         }
-        if (ones > 2) penalty += ones - 2;
+        if (firsts > 2) penalty += firsts - 2;
       }
-      while (role(e) == 2) ++e;
-      passThrees();
-    } else if (role(i) == 2) {
+      while (roleAt(e) == role::kNameMiddle) ++e;
+      passLasts();
+    } else if (roleAt(i) == role::kNameMiddle) {
       s = i;
       penalty += 1;
       e = i + 1;
-      while (role(e) == 2) ++e;
-      passThrees();
+      while (roleAt(e) == role::kNameMiddle) ++e;
+      passLasts();
     }
     if (e > s) {
       // The cost also counts the position right after the span.

@@ -28,14 +28,10 @@ constexpr int kLastWordPosition = kMaxPositions - 2;
 // always fit in a position's slots.
 constexpr int kMaxListedTags = kMaxCandidates - 2;
 
-// Start and closing tags of a segment.
+// Start and closing tags of a part-of-speech segment (the role kinds use
+// role::kStart and role::kClose, engine/tagging/roles.h).
 constexpr int kPosStartTag = 0;
 constexpr int kPosClosingTag = 1;
-constexpr int kRoleStartTag = 100;
-constexpr int kRoleClosingTag = 101;
-// A role-dictionary entry with this role splits a word into its first
-// character and the rest.
-constexpr int kSplitRole = 44;
 
 struct FoundSpan {
   int start = 0;  // byte offsets from the start of the result, end exclusive

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/tagging/roles.h"
 #include "engine/text/class_words.h"
 #include "engine/text/tag_handle.h"
 
@@ -123,24 +124,26 @@ bool CUnknowWord::PrefersGivenName(const char* word) const {
   const char* c1 = word;
   const char* c2 = word + 2;
   const CContextStat& stat = roleTagger.context;
-  auto f = [&](const char* character, int role) {
+  auto f = [&](const char* character, int r) {
     char buffer[3] = {character[0], character[1], '\0'};
-    return static_cast<double>(roleDictionary.WordFrequency(buffer, role));
+    return static_cast<double>(roleDictionary.WordFrequency(buffer, r));
   };
-  auto F = [&](int role) {
-    return static_cast<double>(stat.TagFrequency(role));
-  };
+  auto F = [&](int r) { return static_cast<double>(stat.TagFrequency(r)); };
   // The transition score gets 1 added before its logarithm, and the third
   // term of each sum subtracts the logarithm of the first role's frequency
   // a second time.
-  double givenName = (std::log(f(c1, 2) + 1) - std::log(F(2) + 1)) +
-                     (std::log(f(c2, 3) + 1) - std::log(F(3) + 1)) +
-                     (stat.LogTransitionScorePlusOne(2, 3) -
-                      std::log(F(2) + 1));
-  double surnameAndName = (std::log(f(c1, 1) + 1) - std::log(F(1) + 1)) +
-                          (std::log(f(c2, 4) + 1) - std::log(F(4) + 1)) +
-                          (stat.LogTransitionScorePlusOne(1, 4) -
-                           std::log(F(1) + 1));
+  using role::kGivenFirst, role::kGivenSecond, role::kSurname,
+      role::kGivenSingle;
+  double givenName =
+      (std::log(f(c1, kGivenFirst) + 1) - std::log(F(kGivenFirst) + 1)) +
+      (std::log(f(c2, kGivenSecond) + 1) - std::log(F(kGivenSecond) + 1)) +
+      (stat.LogTransitionScorePlusOne(kGivenFirst, kGivenSecond) -
+       std::log(F(kGivenFirst) + 1));
+  double surnameAndName =
+      (std::log(f(c1, kSurname) + 1) - std::log(F(kSurname) + 1)) +
+      (std::log(f(c2, kGivenSingle) + 1) - std::log(F(kGivenSingle) + 1)) +
+      (stat.LogTransitionScorePlusOne(kSurname, kGivenSingle) -
+       std::log(F(kSurname) + 1));
   return surnameAndName < givenName;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/tagging/roles.h"
 #include "engine/text/tag_handle.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -138,14 +139,14 @@ TEST_F(SpanTest, RoleCandidatesFromBothDictionaries) {
 
 TEST_F(SpanTest, SentenceMarkersTakeTheStartAndClosingTags) {
   int next = Load(Place, {"始##始", "中", "末##末"});
-  EXPECT_THAT(CandidateTags(span_, 1), ElementsAre(kRoleStartTag));
+  EXPECT_THAT(CandidateTags(span_, 1), ElementsAre(role::kStart));
   EXPECT_EQ(next, 1);
   EXPECT_EQ(span_.length(), 3);
-  EXPECT_THAT(CandidateTags(span_, 2), ElementsAre(kRoleClosingTag));
+  EXPECT_THAT(CandidateTags(span_, 2), ElementsAre(role::kClose));
   EXPECT_STREQ(span_.word(2), "");
 
   next = Load(Place, {"末##末"});
-  EXPECT_THAT(CandidateTags(span_, 1), ElementsAre(kRoleClosingTag));
+  EXPECT_THAT(CandidateTags(span_, 1), ElementsAre(role::kClose));
   EXPECT_EQ(next, 1);
 }
 
@@ -178,7 +179,7 @@ TEST_F(SpanTest, ViterbiTiesKeepTheEarlierSlot) {
   Choose(Person, {"们", "雪", "末##末"});
   EXPECT_EQ(span_.bestTag(1), 7);
   EXPECT_EQ(span_.bestTag(2), 9);
-  EXPECT_EQ(span_.bestTag(3), kRoleClosingTag);
+  EXPECT_EQ(span_.bestTag(3), role::kClose);
   EXPECT_EQ(span_.bestTag(4), -1);
 
   // A strictly cheaper later slot does win.
@@ -196,8 +197,8 @@ TEST_F(SpanTest, ViterbiFollowsTheTransitions) {
   // Emission alone prefers 7; the transitions from the carried tag make 8
   // cheaper.
   LoadDct(&roles_, dir_, "roles", {{"们", 7, 10}, {"们", 8, 5}});
-  AssignStats(&span_.context, {{7, 10}, {8, 10}, {kRoleStartTag, 10}},
-              {{kRoleStartTag, 8, 9}});
+  AssignStats(&span_.context, {{7, 10}, {8, 10}, {role::kStart, 10}},
+              {{role::kStart, 8, 9}});
   Choose(Person, {"们", "末##末"});
   EXPECT_EQ(span_.bestTag(1), 8);
 }
@@ -341,7 +342,7 @@ TEST_F(SpanTest, LongRunClosesTheSegmentAtTheTableEnd) {
   EXPECT_EQ(Load(Person, words), kLastWordPosition);  // first item not loaded
   EXPECT_EQ(span_.length(), kMaxPositions);
   EXPECT_THAT(CandidateTags(span_, kMaxPositions - 1),
-              ElementsAre(kRoleClosingTag));
+              ElementsAre(role::kClose));
   EXPECT_EQ(span_.startOffset(kMaxPositions - 1), 2 * kLastWordPosition);
 }
 
@@ -409,7 +410,7 @@ class SplitTest : public SpanTest {
 
 TEST_F(SplitTest, SplitItemTakesTwoPositions) {
   std::vector<WordRecord> roles = RoleEntries({{"张", 1}, {"三", 4}});
-  roles.push_back({"张三", kSplitRole, 1});
+  roles.push_back({"张三", role::kSplit, 1});
   LoadDct(&roles_, dir_, "roles", roles);
   Load(Person, {"张三", "末##末"});
   EXPECT_STREQ(span_.word(1), "张");
@@ -430,7 +431,7 @@ TEST_F(SplitTest, SingleCandidateFirstPartDoesNotLoseTheRest) {
   std::vector<WordRecord> roles =
       RoleEntries({{"三", 4}, {"我", 0}, {"李", 1}, {"四", 4}});
   roles.push_back({"张", 1, 1000});
-  roles.push_back({"张三", kSplitRole, 1});
+  roles.push_back({"张三", role::kSplit, 1});
   std::vector<FoundSpan> spans =
       TagPerson(roles, {"始##始", "张三", "我", "李", "四", "末##末"});
   ASSERT_EQ(spans.size(), 2u);
@@ -442,7 +443,7 @@ TEST_F(SplitTest, SingleCandidateFirstPartDoesNotLoseTheRest) {
 
 TEST_F(SplitTest, OneCharacterItemWithSplitRoleIsLoadedWhole) {
   std::vector<WordRecord> roles = RoleEntries({{"王", 1}, {"五", 4}});
-  roles.push_back({"王", kSplitRole, 1});
+  roles.push_back({"王", role::kSplit, 1});
   std::vector<FoundSpan> spans = TagPerson(roles, {"始##始", "王", "五", "末##末"});
   ASSERT_EQ(spans.size(), 1u);
   EXPECT_EQ(spans[0].start, 6);
@@ -454,7 +455,7 @@ TEST_F(SplitTest, SplitItemIsNotCutByTheTableEnd) {
   // 117 words fill positions 1 to 117; the split item needs two positions,
   // so the segment closes before it and it starts the next one whole.
   std::vector<WordRecord> roles = RoleEntries({{"们", 0}, {"张", 1}, {"三", 4}});
-  roles.push_back({"张三", kSplitRole, 1});
+  roles.push_back({"张三", role::kSplit, 1});
   std::vector<std::string> words = {"始##始"};
   words.insert(words.end(), kLastWordPosition - 1, "们");
   words.push_back("张三");

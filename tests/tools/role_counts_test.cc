@@ -102,14 +102,14 @@ TEST_F(RoleCountsTest, BrokenPersonNameAndItsContext) {
     }
     return -1;
   };
-  ASSERT_GE(index(100), 0);
-  ASSERT_GE(index(101), 0);
+  ASSERT_GE(index(role::kStart), 0);
+  ASSERT_GE(index(role::kClose), 0);
   const int n = static_cast<int>(table.size());
-  EXPECT_EQ(record.transitions[index(100) * n + index(role::kBefore)], 1);
+  EXPECT_EQ(record.transitions[index(role::kStart) * n + index(role::kBefore)], 1);
   EXPECT_EQ(record.transitions[index(role::kSurname) * n + index(role::kGivenFirst)], 1);
-  EXPECT_EQ(record.transitions[index(role::kAfter) * n + index(101)], 1);
+  EXPECT_EQ(record.transitions[index(role::kAfter) * n + index(role::kClose)], 1);
   // The tagger closes a segment after the begin marker and carries 101.
-  EXPECT_EQ(record.transitions[index(101) * n + index(role::kBefore)], 1);
+  EXPECT_EQ(record.transitions[index(role::kClose) * n + index(role::kBefore)], 1);
 
   options_.taggerView = false;
   RoleCounts plain(options_, core_);
@@ -117,7 +117,7 @@ TEST_F(RoleCountsTest, BrokenPersonNameAndItsContext) {
       Tokens({{"记者", kTagN}, {"王", kTagNr}, {"小明", kTagNr}, {"说", kTagV}}),
       rough.data()));
   plain.Statistics(person, &table, &record);
-  EXPECT_EQ(record.transitions[index(101) * n + index(role::kBefore)], 0);
+  EXPECT_EQ(record.transitions[index(role::kClose) * n + index(role::kBefore)], 0);
 }
 
 TEST_F(RoleCountsTest, SurnamesSeenOnceAreNotListed) {

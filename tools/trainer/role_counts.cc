@@ -130,9 +130,15 @@ int PersonInsideRole(const NameSpan& name, int a, int b) {
     }
     if (i + 1 < u.size() && u[i].start == a && u[i + 1].end == b) {
       int r1 = u[i].role, r2 = u[i + 1].role;
-      if (r1 == role::kSurname && r2 == role::kGivenFirst) return role::kSurnameGiven1;
-      if (r1 == role::kSurname && r2 == role::kGivenSingle) return role::kSurnameSingle;
-      if (r1 == role::kGivenFirst && r2 == role::kGivenSecond) return role::kGivenWhole;
+      if (r1 == role::kSurname && r2 == role::kGivenFirst) {
+        return role::kSurnameGivenFirst;
+      }
+      if (r1 == role::kSurname && r2 == role::kGivenSingle) {
+        return role::kSurnameGivenSingle;
+      }
+      if (r1 == role::kGivenFirst && r2 == role::kGivenSecond) {
+        return role::kGivenWhole;
+      }
     }
   }
   return role::kOther;
@@ -222,13 +228,13 @@ std::vector<Piece> AssignRoles(RoleModelKind kind, const std::string& text,
       continue;
     }
     if (count == 1) {
-      pieces[i].role = nameSplit[idx] ? role::kSurname : role::kOther;
+      pieces[i].role = nameSplit[idx] ? role::kNameFirst : role::kOther;
     } else if (order == 0) {
-      pieces[i].role = 1;
+      pieces[i].role = role::kNameFirst;
     } else if (order == count - 1) {
-      pieces[i].role = 3;
+      pieces[i].role = role::kNameLast;
     } else {
-      pieces[i].role = 2;
+      pieces[i].role = role::kNameMiddle;
     }
   }
 
@@ -421,12 +427,12 @@ std::vector<WordRecord> RoleCounts::DictionaryRecords(RoleModelKind k) const {
       if (count < options_.minSuffixCount) continue;
       bool merged = false;
       for (WordRecord& r : out) {
-        if (r.word == suffix && r.tag == role::kGivenSingle) {
+        if (r.word == suffix && r.tag == role::kPlaceSuffix) {
           r.frequency += count;
           merged = true;
         }
       }
-      if (!merged) out.push_back({suffix, role::kGivenSingle, count});
+      if (!merged) out.push_back({suffix, role::kPlaceSuffix, count});
     }
   }
   return out;

@@ -16,29 +16,10 @@
 #include "engine/lexicon/dictionary.h"
 #include "engine/lexicon/dictionary_writer.h"
 #include "engine/segment/word_item.h"
+#include "engine/tagging/roles.h"
 #include "tools/trainer/corpus_reader.h"
 
 namespace veldra {
-
-// Role numbers of the recognizers.
-namespace role {
-constexpr int kOther = 0;
-constexpr int kSurname = 1;        // person: B; place, transliteration: first
-constexpr int kGivenFirst = 2;     // person: C; place, transliteration: middle
-constexpr int kGivenSecond = 3;    // person: D; place, transliteration: last
-constexpr int kGivenSingle = 4;    // person: E; place: suffix word
-constexpr int kPrefix = 5;         // person: F (老, 小 before a surname)
-constexpr int kGivenStandIn = 6;   // person: G (某, × after a surname)
-constexpr int kBefore = 11;
-constexpr int kAfter = 12;
-constexpr int kBetween = 13;
-constexpr int kSurnameGiven1 = 23;  // X: surname + first given character
-constexpr int kSurnameSingle = 24;  // Y: surname + one-character given name
-constexpr int kGivenWhole = 25;     // Z: two-character given name as one word
-constexpr int kSplit = 44;          // split into first character and rest
-constexpr int kStart = 100;
-constexpr int kClose = 101;
-}  // namespace role
 
 // A count multiplied by `scale`, rounded; a count above 0 stays above 0.
 int ScaleCount(int count, double scale);
@@ -48,17 +29,18 @@ void ScaleRecord(double scale, ContextRecord* record);
 enum class RoleModelKind { kPerson, kPlace, kTranslit };
 
 struct RoleOptions {
-  // Count, besides 100 -> first role, the transition 101 -> role after every
-  // word with a single candidate, as the tagger carries its closing tag into
-  // the next segment.
+  // Count, besides role::kStart -> first role, the transition role::kClose
+  // -> role after every word with a single candidate, as the tagger carries
+  // its closing tag into the next segment.
   bool taggerView = false;
-  // A straddling word is listed with role 44 when it straddled at least this
-  // often and in at least this share of its rough occurrences.
+  // A straddling word is listed as role::kSplit when it straddled at least
+  // this often and in at least this share of its rough occurrences.
   int minSplitCount = 2;
   double minSplitShare = 0.3;
-  // A place suffix word (role 4) needs this many joins in the corpus.
+  // A place suffix word (role::kPlaceSuffix) needs this many joins in the
+  // corpus.
   int minSuffixCount = 3;
-  // A surname (person role 1) is listed when seen at least this often.
+  // A surname (role::kSurname) is listed when seen at least this often.
   int minSurnameCount = 2;
   // Words that the place model also learns as unknown words (experiment):
   // rare plain words, left out of the rough segmentation like names.
@@ -74,7 +56,7 @@ struct RoleModel {
   std::map<std::string, std::map<int, int>> words;  // word -> role -> count
   // Role sequences of the sentences: (word id, role) per position.
   std::vector<std::vector<std::pair<int, int>>> sequences;
-  std::map<std::string, int> roughCounts;  // rough occurrences of 44 words
+  std::map<std::string, int> roughCounts;  // rough occurrences of split words
   long names = 0;
 };
 
