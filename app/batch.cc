@@ -6,11 +6,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "app/batch_layout.h"
 #include "app/chunker.h"
 #include "app/directory.h"
 #include "app/document_encoding.h"
@@ -21,8 +21,6 @@
 namespace veldra {
 
 namespace {
-
-constexpr char kDocumentPattern[] = "*.txt";
 
 // The chosen directory as an absolute path without "." or ".." parts and
 // without a trailing "/" (except for "/" itself). A relative path is taken
@@ -77,80 +75,6 @@ bool OutputRootIsApart(const std::string& workDir,
     return false;
   }
   return true;
-}
-
-struct DocumentJob {
-  std::string inputPath;
-  std::string outputPath;
-  // Set when an earlier document of the class has the same output (names
-  // that differ only in the case of ".txt"): this one is segmented for the
-  // summary, but its own output is not written.
-  std::string sameOutputAs;
-};
-
-struct ClassPlan {
-  std::string summaryPath;
-  std::string countLine;
-  size_t firstJob = 0;
-  size_t jobCount = 0;
-};
-
-struct DocumentResult {
-  std::string line;  // the document's output, without a line end
-  uint64_t bytes = 0;
-  std::vector<std::string> warnings;
-  bool failed = false;
-};
-
-void ProcessDocument(CWordSegment& segmenter, char* chunk,
-                     const DocumentJob& job, const BatchOptions& options,
-                     DocumentResult* result) {
-  std::string content;
-  std::string error;
-  if (!ReadWholeFile(job.inputPath, &content, &error)) {
-    // Left without output; its summary line stays empty.
-    result->warnings.push_back(error);
-    result->failed = true;
-    return;
-  }
-  result->bytes = content.size();
-  const size_t nul = content.find('\0');
-  if (nul != std::string::npos) {
-    result->warnings.push_back(job.inputPath + ": a NUL byte at offset " +
-                               std::to_string(nul) +
-                               " ends the document; the rest is not segmented");
-  }
-  const TextEncoding input = options.detectEncoding
-                                 ? DetectTextEncoding(content)
-                                 : options.encoding;
-  if (input == TextEncoding::Utf8) {
-    ConversionLoss loss;
-    content = Utf8DocumentToGbk(content, &loss);
-    if (loss.count > 0) {
-      result->warnings.push_back(
-          job.inputPath + ": " + std::to_string(loss.count) +
-          (loss.count == 1 ? " character" : " characters") +
-          " that GBK cannot hold, or bytes that are not UTF-8 (the first at "
-          "byte " + std::to_string(loss.firstOffset) +
-          "), left out of the output");
-    }
-  }
-  std::string output;
-  SegmentText(segmenter, chunk, content.c_str(), options.removeStopWords,
-              options.tagOutput, &output);
-  if (options.encoding == TextEncoding::Utf8) output = GbkToUtf8Lossy(output);
-  if (!job.sameOutputAs.empty()) {
-    result->warnings.push_back(
-        "not writing " + job.outputPath + " for " + job.inputPath + ": " +
-        job.sameOutputAs + " has the same output; rename one of them");
-    result->failed = true;
-  } else if (!WriteFileReplacing(job.outputPath, output, &error)) {
-    result->warnings.push_back(error);
-    result->failed = true;
-  }
-  // The summary takes the segmented line even when the document's own
-  // output could not be written.
-  result->line = std::move(output);
 }
 
 // Segments the documents on `workers` threads, each with a segmenter of its
@@ -223,34 +147,6 @@ class CParallelRun {
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
 };
-
-// The encoding of the run's outputs: `encoding`, unless the documents are
-// detected and every one of them that can be read is UTF-8 (plain ASCII
-// included).
-TextEncoding OutputEncoding(const ScanResult& scan,
-                            const BatchOptions& options) {
-  if (!options.detectEncoding) return options.encoding;
-  if (!options.utf8WhenAllUtf8) return options.encoding;
-  bool any = false;
-  for (const std::string& name : scan.classNames) {
-    std::vector<std::string> documents;
-    std::string error;
-    ListEntries(scan.workDir + name + "/", EntryKind::Document,
-                kDocumentPattern, &documents, &error);
-    for (const std::string& document : documents) {
-      std::string content;
-      if (!ReadWholeFile(scan.workDir + name + "/" + document, &content,
-                         &error)) {
-        continue;  // reported when the document's turn comes
-      }
-      // Plain ASCII is UTF-8 too; anything else that is not valid UTF-8
-      // keeps the run's outputs in `encoding`.
-      if (!IsValidUtf8(content)) return options.encoding;
-      any = true;
-    }
-  }
-  return any ? TextEncoding::Utf8 : options.encoding;
-}
 
 }  // namespace
 
@@ -332,43 +228,12 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
   BatchProgress report;
   // Role files that the stages of the batch need but that are missing.
   report.warnings = g_wordSegment.MissingRoleFiles(g_wordSegment.stageMask);
-  // The documents are listed when the run starts, sorted by name; every
-  // class output folder is made before any document is written.
-  std::string folderError;
-  if (!MakeDirectory(scan.outputDir, &folderError)) {
-    report.warnings.push_back(folderError);
-  }
-  std::vector<ClassPlan> classes;
-  std::vector<DocumentJob> jobs;
-  for (size_t c = 0; c < scan.classNames.size(); ++c) {
-    const std::string& name = scan.classNames[c];
-    const std::string outputFolder = scan.outputDir + name;
-    if (!MakeDirectory(outputFolder, &folderError)) {
-      report.warnings.push_back(folderError);
-    }
-    ClassPlan plan;
-    plan.summaryPath = scan.outputDir + name + ".txt";
-    plan.countLine = c < scan.countLines.size() ? scan.countLines[c] : "0\r\n";
-    plan.firstJob = jobs.size();
-    std::vector<std::string> documents;
-    std::string listError;
-    if (!ListEntries(scan.workDir + name + "/", EntryKind::Document,
-                     kDocumentPattern, &documents, &listError)) {
-      report.warnings.push_back(listError);
-      ++report.failures;
-    }
-    std::map<std::string, std::string> outputs;  // output -> its input
-    for (const std::string& document : documents) {
-      DocumentJob job{scan.workDir + name + "/" + document,
-                      outputFolder + "/" + FileTitle(document) + "_cla.txt",
-                      ""};
-      const auto [it, added] = outputs.emplace(job.outputPath, job.inputPath);
-      if (!added) job.sameOutputAs = it->second;
-      jobs.push_back(std::move(job));
-    }
-    plan.jobCount = jobs.size() - plan.firstJob;
-    classes.push_back(std::move(plan));
-  }
+  // The documents are listed when the run starts, sorted by name.
+  BatchPlan plan = PlanBatch(scan);
+  for (std::string& w : plan.warnings) report.warnings.push_back(std::move(w));
+  report.failures += plan.failures;
+  const std::vector<ClassPlan>& classes = plan.classes;
+  const std::vector<DocumentJob>& jobs = plan.jobs;
   report.documentsTotal = static_cast<unsigned>(jobs.size());
 
   int workers = options.jobs < 1 ? 1 : options.jobs;
@@ -387,22 +252,19 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
     return r;
   };
 
-  for (const ClassPlan& plan : classes) {
+  for (const ClassPlan& classPlan : classes) {
     // A summary that cannot be written does not stop its class: the
     // documents still get their own outputs.
-    CReplacingFile summary;
+    CSummaryWriter summary;
     std::string summaryError;
-    if (!summary.Open(plan.summaryPath, &summaryError)) {
+    if (!summary.Open(classPlan, &summaryError)) {
       report.warnings.push_back(summaryError);
       ++report.failures;
     }
-    summary.Append(plan.countLine);
-    for (size_t i = plan.firstJob; i < plan.firstJob + plan.jobCount; ++i) {
+    for (size_t i = classPlan.firstJob;
+         i < classPlan.firstJob + classPlan.jobCount; ++i) {
       DocumentResult r = take(i);
-      // One line per document, in document order; an empty one for a
-      // document that could not be read.
-      summary.Append(r.line);
-      summary.Append("\r\n");
+      summary.AddDocument(r.line);
       ++report.documentsDone;
       report.bytesDone += r.bytes;
       if (r.failed) ++report.failures;
@@ -410,7 +272,7 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
       if (progress) progress(report);
       report.warnings.clear();
     }
-    if (summary.is_open() && !summary.Commit(&summaryError)) {
+    if (!summary.Commit(&summaryError)) {
       report.warnings.push_back(summaryError);
       ++report.failures;
     }

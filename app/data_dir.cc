@@ -13,15 +13,19 @@
 namespace veldra {
 
 DataDirChoice ResolveDataDir(const std::string& flag) {
+  return ResolveDataDir(flag, InstalledDataDir());
+}
+
+DataDirChoice ResolveDataDir(const std::string& flag,
+                             const std::string& installedDir) {
   if (!flag.empty()) return {flag, "given with --data"};
   const char* env = std::getenv("VELDRA_DATA");
   if (env != nullptr && env[0] != '\0') return {env, "from $VELDRA_DATA"};
   if (IsRegularFile("data/coreDict.dct")) {
     return {"data", "found below the current directory"};
   }
-  const std::string installed = InstalledDataDir();
-  if (!installed.empty() && IsRegularFile(installed + "/coreDict.dct")) {
-    return {installed, "installed with the program"};
+  if (!installedDir.empty() && IsRegularFile(installedDir + "/coreDict.dct")) {
+    return {installedDir, "installed with the program"};
   }
   return {VELDRA_SOURCE_DATA_DIR, "built with the program"};
 }

@@ -19,8 +19,12 @@ struct DataDirChoice {
 // $VELDRA_DATA when set and not empty; else "data" below the current
 // directory when it holds coreDict.dct; else the installed data,
 // share/veldra beside the program's bin folder, when it holds coreDict.dct;
-// else the data folder the program was built with.
+// else the data folder the program was built with. `installedDir` stands
+// for the installed data of a program that is not `veldra` (the Python
+// module's, found beside the module).
 DataDirChoice ResolveDataDir(const std::string& flag);
+DataDirChoice ResolveDataDir(const std::string& flag,
+                             const std::string& installedDir);
 
 // share/veldra beside the folder of the running program (<prefix>/bin ->
 // <prefix>/share/veldra), where `cmake --install` puts the data; empty when

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/cli/options.h"
+#include "app/stages.h"
 #include "engine/facade/word_segment.h"
 #include "engine/segment/seg_graph.h"
 #include "engine/text/gbk.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/batch.h"
+#include "app/stages.h"
 #include "engine/facade/word_segment.h"
 
 namespace veldra {
@@ -30,12 +31,6 @@ class COptionReader {
   char** argv_;
   int index_ = 1;
 };
-
-// The stage mask of `veldra segment` and `veldra batch` when --stages is
-// not given: the most accurate on the held-out measurements
-// (docs/accuracy.md). `--stages 7` gives the seed pipeline.
-constexpr int kCommandLineStages = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON |
-                                   STAGE_TRANSLIT | STAGE_UNKNOWN;
 
 // The --encoding option: "auto" (*detect true) or an encoding that
 // ParseTextEncoding knows (*detect false).

@@ -50,6 +50,22 @@ check "installed veldra segments" test "$out" = "今天 天气 很 好 。"
 version=$(VELDRA_DATA=/somewhere "$p/bin/veldra" --version)
 check "\$VELDRA_DATA comes first" grep -qF "data: /somewhere (from \$VELDRA_DATA)" <<<"$version"
 
+# The Python module, where Debian's python3 looks with the prefix /usr,
+# finds the data installed beside it.
+if [ -n "$(ls "$p"/lib/python3/dist-packages/veldra/_veldra*.so 2>/dev/null)" ] &&
+   [ -x /usr/bin/python3 ]; then
+  out=$(env -u VELDRA_DATA PYTHONPATH="$p/lib/python3/dist-packages" /usr/bin/python3 -c '
+import veldra
+s = veldra.Segmenter()
+print(s.data)
+print(" ".join(s.cut("今天天气很好。")))')
+  check "installed Python module finds the installed data" \
+    test "$(head -n 1 <<<"$out")" = "$p/share/veldra"
+  check "installed Python module segments" \
+    test "$(tail -n 1 <<<"$out")" = "今天 天气 很 好 。"
+  check "installs the Dask driver" test -f "$p/lib/python3/dist-packages/veldra/dask.py"
+fi
+
 # A moved prefix still finds its own data.
 mv "$p" "$tmp/moved"
 version=$(env -u VELDRA_DATA "$tmp/moved/bin/veldra" --version)

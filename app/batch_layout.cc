@@ -1,0 +1,144 @@
+#include "app/batch_layout.h"
+
+#include <map>
+
+#include "app/directory.h"
+#include "app/document_encoding.h"
+#include "app/segment_file.h"
+
+namespace veldra {
+
+BatchPlan PlanBatch(const ScanResult& scan) {
+  BatchPlan plan;
+  // Every class output folder is made before any document is written.
+  std::string folderError;
+  if (!MakeDirectory(scan.outputDir, &folderError)) {
+    plan.warnings.push_back(folderError);
+  }
+  for (size_t c = 0; c < scan.classNames.size(); ++c) {
+    const std::string& name = scan.classNames[c];
+    const std::string outputFolder = scan.outputDir + name;
+    if (!MakeDirectory(outputFolder, &folderError)) {
+      plan.warnings.push_back(folderError);
+    }
+    ClassPlan classPlan;
+    classPlan.summaryPath = scan.outputDir + name + ".txt";
+    classPlan.countLine =
+        c < scan.countLines.size() ? scan.countLines[c] : "0\r\n";
+    classPlan.firstJob = plan.jobs.size();
+    std::vector<std::string> documents;
+    std::string listError;
+    if (!ListEntries(scan.workDir + name + "/", EntryKind::Document,
+                     kDocumentPattern, &documents, &listError)) {
+      plan.warnings.push_back(listError);
+      ++plan.failures;
+    }
+    std::map<std::string, std::string> outputs;  // output -> its input
+    for (const std::string& document : documents) {
+      DocumentJob job{scan.workDir + name + "/" + document,
+                      outputFolder + "/" + FileTitle(document) + "_cla.txt",
+                      ""};
+      const auto [it, added] = outputs.emplace(job.outputPath, job.inputPath);
+      if (!added) job.sameOutputAs = it->second;
+      plan.jobs.push_back(std::move(job));
+    }
+    classPlan.jobCount = plan.jobs.size() - classPlan.firstJob;
+    plan.classes.push_back(std::move(classPlan));
+  }
+  return plan;
+}
+
+TextEncoding OutputEncoding(const ScanResult& scan,
+                            const BatchOptions& options) {
+  if (!options.detectEncoding) return options.encoding;
+  if (!options.utf8WhenAllUtf8) return options.encoding;
+  bool any = false;
+  for (const std::string& name : scan.classNames) {
+    std::vector<std::string> documents;
+    std::string error;
+    ListEntries(scan.workDir + name + "/", EntryKind::Document,
+                kDocumentPattern, &documents, &error);
+    for (const std::string& document : documents) {
+      std::string content;
+      if (!ReadWholeFile(scan.workDir + name + "/" + document, &content,
+                         &error)) {
+        continue;  // reported when the document's turn comes
+      }
+      // Plain ASCII is UTF-8 too; anything else that is not valid UTF-8
+      // keeps the run's outputs in `encoding`.
+      if (!IsValidUtf8(content)) return options.encoding;
+      any = true;
+    }
+  }
+  return any ? TextEncoding::Utf8 : options.encoding;
+}
+
+void ProcessDocument(CWordSegment& segmenter, char* chunk,
+                     const DocumentJob& job, const BatchOptions& options,
+                     DocumentResult* result) {
+  std::string content;
+  std::string error;
+  if (!ReadWholeFile(job.inputPath, &content, &error)) {
+    // Left without output; its summary line stays empty.
+    result->warnings.push_back(error);
+    result->failed = true;
+    return;
+  }
+  result->bytes = content.size();
+  const size_t nul = content.find('\0');
+  if (nul != std::string::npos) {
+    result->warnings.push_back(job.inputPath + ": a NUL byte at offset " +
+                               std::to_string(nul) +
+                               " ends the document; the rest is not segmented");
+  }
+  const TextEncoding input = options.detectEncoding
+                                 ? DetectTextEncoding(content)
+                                 : options.encoding;
+  if (input == TextEncoding::Utf8) {
+    ConversionLoss loss;
+    content = Utf8DocumentToGbk(content, &loss);
+    if (loss.count > 0) {
+      result->warnings.push_back(
+          job.inputPath + ": " + std::to_string(loss.count) +
+          (loss.count == 1 ? " character" : " characters") +
+          " that GBK cannot hold, or bytes that are not UTF-8 (the first at "
+          "byte " + std::to_string(loss.firstOffset) +
+          "), left out of the output");
+    }
+  }
+  std::string output;
+  SegmentText(segmenter, chunk, content.c_str(), options.removeStopWords,
+              options.tagOutput, &output);
+  if (options.encoding == TextEncoding::Utf8) output = GbkToUtf8Lossy(output);
+  if (!job.sameOutputAs.empty()) {
+    result->warnings.push_back(
+        "not writing " + job.outputPath + " for " + job.inputPath + ": " +
+        job.sameOutputAs + " has the same output; rename one of them");
+    result->failed = true;
+  } else if (!WriteFileReplacing(job.outputPath, output, &error)) {
+    result->warnings.push_back(error);
+    result->failed = true;
+  }
+  // The summary takes the segmented line even when the document's own
+  // output could not be written.
+  result->line = std::move(output);
+}
+
+bool CSummaryWriter::Open(const ClassPlan& plan, std::string* error) {
+  const bool opened = file_.Open(plan.summaryPath, error);
+  file_.Append(plan.countLine);
+  return opened;
+}
+
+void CSummaryWriter::AddDocument(std::string_view line) {
+  // One line per document; an empty one for a document that could not be
+  // read.
+  file_.Append(line);
+  file_.Append("\r\n");
+}
+
+bool CSummaryWriter::Commit(std::string* error) {
+  return !file_.is_open() || file_.Commit(error);
+}
+
+}  // namespace veldra

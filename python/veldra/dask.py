@@ -1,0 +1,345 @@
+"""python3 -m veldra.dask WORKDIR [--scheduler tcp://HOST:8786] [options]
+
+Segments a work directory laid out as for `veldra batch` on a Dask cluster
+and writes the same Split tree beside it, byte for byte, as `veldra batch`
+with the same options. The layout (classes, documents, output names,
+summaries) and the work on each document are the batch's own, from the
+compiled module; this driver only hands documents to the workers as tasks
+and gathers the summary lines in document order.
+
+Every worker process loads one DocumentProcessor (the data, once) and keeps
+it for every task it runs. The workers read the documents and write their
+outputs themselves (through temporary names renamed into place), so the
+work directory, its Split folder, the data folder and the user dictionaries
+must be at the same paths on every worker (a shared file system). A worker
+that dies mid-run costs nothing but time: its tasks run again elsewhere and
+rewrite the same outputs.
+"""
+
+import argparse
+import os
+import sys
+import threading
+import time
+
+from veldra import _veldra
+
+PROGRAM = "veldra.dask"
+
+# Per worker process: the loaded processors by configuration. A worker
+# loads its data once, on its first task, and keeps it.
+_processors = {}
+_processors_lock = threading.Lock()
+
+
+def _processor(config):
+    with _processors_lock:
+        processor = _processors.get(config)
+        if processor is None:
+            data, stages, user_dicts, user_dict_encoding = config
+            processor = _veldra.DocumentProcessor(
+                data, stages, list(user_dicts), user_dict_encoding)
+            _processors[config] = processor
+        return processor
+
+
+def _load(config):
+    """Loads the worker's processor; returns the missing role files."""
+    return _processor(config).missing_role_files()
+
+
+def _segment_documents(config, options, jobs):
+    """A task: segments a few documents, writing their outputs; returns per
+    document (summary line, bytes read, warnings, failed)."""
+    return _processor(config).process(jobs, *options)
+
+
+def _parse(argv):
+    parser = argparse.ArgumentParser(
+        prog="python3 -m veldra.dask",
+        description="Segments every .txt document of every class folder of "
+        "WORKDIR into Split/<class>/<title>_cla.txt beside WORKDIR and "
+        "gathers each class into Split/<class>.txt, on a Dask cluster: the "
+        "same tree as `veldra batch WORKDIR` with the same options.",
+        epilog="Exit status: 0 done, 1 the run failed or a document could "
+        "not be processed, 2 bad usage.")
+    parser.add_argument("work_dir", metavar="WORKDIR")
+    parser.add_argument(
+        "--scheduler", metavar="ADDRESS",
+        help="the Dask scheduler, e.g. tcp://HOST:8786 (default: a local "
+        "cluster of --workers worker processes on 127.0.0.1)")
+    parser.add_argument(
+        "--workers", type=int, metavar="N",
+        help="worker processes of the local cluster (default: the number "
+        "of cores)")
+    parser.add_argument("--keep-stop-words", action="store_true",
+                        help="keep stop words (they are removed by default)")
+    parser.add_argument("--tags", action="store_true",
+                        help="write word/tag with a one-letter tag")
+    parser.add_argument(
+        "--stages", type=lambda v: int(v, 0), metavar="MASK",
+        default=_veldra.COMMAND_LINE_STAGES,
+        help="1 tagging, 2 place names, 4 person names, 8 transliterated "
+        "names, 16 unknown ordinary words (default %(default)s)")
+    parser.add_argument("--data", metavar="DIR",
+                        help="data folder (default: found as `veldra batch` "
+                        "finds it)")
+    parser.add_argument(
+        "--encoding", default="auto", metavar="ENC",
+        help="auto (default), gbk or utf-8, as `veldra batch --encoding`")
+    parser.add_argument("--user-dict", action="append", default=[],
+                        metavar="FILE",
+                        help="add the words of FILE; may be given more than "
+                        "once")
+    parser.add_argument("--group", type=int, default=0, metavar="N",
+                        help="documents per task (default: chosen from the "
+                        "number of documents and workers)")
+    parser.add_argument("--timeout", type=float, default=3600, metavar="S",
+                        help="give up when a task's result takes longer "
+                        "than S seconds (default 3600)")
+    parser.add_argument("--quiet", "-q", action="store_true",
+                        help="print nothing but errors and warnings")
+    parser.add_argument("--verbose", "-v", action="store_true",
+                        help="say which data folder is used")
+    args = parser.parse_args(argv)
+    if not 0 <= args.stages <= 31:
+        parser.error("--stages takes a mask from 0 to 31, not %d" % args.stages)
+    if args.encoding not in ("auto", "gbk", "utf-8", "utf8"):
+        parser.error("--encoding takes auto, gbk or utf-8, not '%s'"
+                     % args.encoding)
+    if args.workers is not None and args.workers < 1:
+        parser.error("--workers needs a number from 1 up")
+    if args.group < 0:
+        parser.error("--group needs a number from 1 up")
+    return args
+
+
+def _warn(message):
+    """Prints a warning naming its file (bytes as the file system has them)."""
+    if isinstance(message, str):
+        message = message.encode("utf-8", "surrogateescape")
+    sys.stderr.flush()
+    sys.stderr.buffer.write(b"%s: warning: %s\n" % (PROGRAM.encode(), message))
+    sys.stderr.buffer.flush()
+
+
+def _error(message):
+    print("%s: %s" % (PROGRAM, message), file=sys.stderr, flush=True)
+
+
+def _duration(seconds):
+    s = int(seconds + 0.5)
+    if s >= 3600:
+        return "%d:%02d:%02d" % (s // 3600, s // 60 % 60, s % 60)
+    return "%d:%02d" % (s // 60, s % 60)
+
+
+class _Progress:
+    """Progress on stderr as `veldra batch` shows it: on a terminal one line
+    redrawn in place at most ten times a second; otherwise a plain line
+    every ten seconds."""
+
+    def __init__(self, quiet, total):
+        self.quiet = quiet
+        self.terminal = sys.stderr.isatty()
+        self.start = self.last = time.monotonic()
+        self.total = total
+        self.done = 0
+        self.bytes = 0
+        self.failures = 0
+        self.drawn = False
+
+    def warn(self, message):
+        self.clear()
+        _warn(message)
+
+    def document(self, nbytes):
+        self.done += 1
+        self.bytes += nbytes
+        if self.quiet:
+            return
+        now = time.monotonic()
+        finished = self.done == self.total
+        if self.terminal:
+            if now - self.last < 0.1 and not finished:
+                return
+        elif now - self.last < 10:
+            return
+        self.last = now
+        elapsed = now - self.start
+        rate = self.done / elapsed if elapsed > 0 else 0
+        left = (self.total - self.done) / rate if rate > 0 else 0
+        line = "%u/%u documents, %.1f MB, %.2f MB/s, %s left" % (
+            self.done, self.total, self.bytes / 1e6,
+            self.bytes / 1e6 / elapsed if elapsed > 0 else 0.0,
+            _duration(left))
+        if self.terminal:
+            sys.stderr.write("\r\033[K" + line)
+            self.drawn = True
+        else:
+            sys.stderr.write("%s: %s\n" % (PROGRAM, line))
+        sys.stderr.flush()
+
+    def clear(self):
+        if self.drawn:
+            sys.stderr.write("\r\033[K")
+            sys.stderr.flush()
+            self.drawn = False
+
+
+def _groups(jobs, size):
+    return [jobs[i:i + size] for i in range(0, len(jobs), size)]
+
+
+def _start_client(args):
+    # Imported here so that `--help` and bad usage need no Dask.
+    from distributed import Client, LocalCluster
+    if args.scheduler:
+        return Client(args.scheduler, timeout=60), None
+    workers = args.workers or len(os.sched_getaffinity(0))
+    cluster = LocalCluster(n_workers=workers, threads_per_worker=1,
+                           processes=True, host="127.0.0.1",
+                           dashboard_address=None)
+    return Client(cluster, timeout=60), cluster
+
+
+def _close(client, cluster):
+    try:
+        client.close(timeout=30)
+    finally:
+        if cluster is not None:
+            cluster.close(timeout=30)
+
+
+def run(args):
+    """The run; returns the exit status."""
+    detect = args.encoding == "auto"
+    encoding = "gbk" if detect else args.encoding
+    data_dir, source = _veldra.find_data(args.data or "")
+    data_dir = os.path.abspath(data_dir)
+    if args.verbose:
+        _error("data folder %s (%s)" % (data_dir, source))
+    user_dicts = tuple(os.path.abspath(p) for p in args.user_dict)
+    # User dictionaries are UTF-8 unless --encoding gbk is given.
+    user_dict_encoding = "gbk" if encoding == "gbk" and not detect else "utf-8"
+    if user_dicts:
+        # Checked before the work directory is touched: a bad line stops
+        # the run with nothing segmented.
+        try:
+            _veldra.check_user_dicts(list(user_dicts), user_dict_encoding,
+                                     data_dir)
+        except FileNotFoundError as e:
+            _error("Data目录加载失败！ %s" % e)
+            return 1
+        except ValueError as e:
+            for line in str(e).splitlines():
+                _error(line)
+            return 2
+
+    try:
+        scan = _veldra.scan_work_dir(os.fsencode(args.work_dir))
+    except (FileNotFoundError, ValueError) as e:
+        _error(str(e))
+        return 1
+    if not args.quiet:
+        print(scan.status, flush=True)
+    work_dir = os.fsdecode(scan.work_dir)
+    if scan.class_count == 0:
+        _error("no class folders in %s (every sub-folder of the work "
+               "directory is a class)" % work_dir)
+        return 1
+    if scan.doc_total == 0:
+        _error("no .txt documents in the class folders of %s; nothing "
+               "written" % work_dir)
+        return 1
+
+    config = (data_dir, args.stages, user_dicts, user_dict_encoding)
+    client, cluster = _start_client(args)
+    try:
+        return _run_on(client, args, scan, config, detect, encoding)
+    finally:
+        _close(client, cluster)
+
+
+def _run_on(client, args, scan, config, detect, encoding):
+    # Every worker loads its data before any document is planned, as the
+    # batch loads before it lists the documents.
+    try:
+        missing = client.run(_load, config)
+    except (FileNotFoundError, ValueError) as e:
+        _error("Data目录加载失败！ %s" % e)
+        return 1
+    workers = len(missing)
+    if args.verbose:
+        _error("%d worker%s" % (workers, "" if workers == 1 else "s"))
+    plan = _veldra.plan_run(scan, detect, encoding, detect)
+    jobs = plan["jobs"]
+    progress = _Progress(args.quiet, len(jobs))
+    for warning in (next(iter(missing.values()), []) + plan["warnings"]):
+        progress.warn(warning)
+    progress.failures += plan["failures"]
+
+    size = args.group or max(1, min(16, len(jobs) // (8 * max(workers, 1))))
+    groups = _groups(jobs, size)
+    options = (not args.keep_stop_words, args.tags, detect,
+               plan["output_encoding"])
+    futures = client.map(_segment_documents, [config] * len(groups),
+                         [options] * len(groups), groups, pure=False)
+    # Results in document order: the summaries are written class by class
+    # as their documents come in.
+    results = []
+
+    def take(i):
+        while len(results) <= i:
+            future = futures[len(results) // size]
+            group = future.result(timeout=args.timeout)
+            future.release()
+            results.extend(group)
+        return results[i]
+
+    for summary_path, count_line, first, count in plan["classes"]:
+        lines = []
+        for i in range(first, first + count):
+            line, nbytes, warnings, failed = take(i)
+            results[i] = None  # its line is kept only until its summary
+            lines.append(line)
+            if failed:
+                progress.failures += 1
+            for warning in warnings:
+                progress.warn(warning)
+            progress.document(nbytes)
+        for warning in _veldra.write_summary(summary_path, count_line, lines):
+            progress.warn(warning)
+            progress.failures += 1
+    progress.clear()
+
+    seconds = time.monotonic() - progress.start
+    if not args.quiet:
+        print("分词完成！")
+        print("%u documents, %u bytes in %.2f s (%.2f MB/s); output in %s" % (
+            progress.done, progress.bytes, seconds,
+            progress.bytes / 1e6 / seconds if seconds > 0 else 0.0,
+            os.fsdecode(scan.output_dir)), flush=True)
+    if progress.failures > 0:
+        _error("%u file%s could not be read or written (see the warnings "
+               "above)" % (progress.failures,
+                           "" if progress.failures == 1 else "s"))
+        return 1
+    return 0
+
+
+def main(argv=None):
+    args = _parse(sys.argv[1:] if argv is None else argv)
+    try:
+        return run(args)
+    except KeyboardInterrupt:
+        _error("interrupted")
+        return 130
+
+
+if __name__ == "__main__":
+    # Run as `python3 -m veldra.dask`: the tasks must be this package's
+    # functions (veldra.dask), not this __main__ module's, so that workers
+    # import them and keep their loaded data between tasks.
+    from veldra.dask import main as _main
+    sys.exit(_main())
