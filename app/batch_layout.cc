@@ -5,6 +5,7 @@
 #include "app/directory.h"
 #include "app/document_encoding.h"
 #include "app/segment_file.h"
+#include "engine/lexicon/file_bytes.h"
 
 namespace veldra {
 
@@ -60,7 +61,7 @@ TextEncoding OutputEncoding(const ScanResult& scan,
                 kDocumentPattern, &documents, &error);
     for (const std::string& document : documents) {
       std::string content;
-      if (!ReadWholeFile(scan.workDir + name + "/" + document, &content,
+      if (!ReadFileBytes(scan.workDir + name + "/" + document, &content,
                          &error)) {
         continue;  // reported when the document's turn comes
       }
@@ -78,7 +79,7 @@ void ProcessDocument(CWordSegment& segmenter, char* chunk,
                      DocumentResult* result) {
   std::string content;
   std::string error;
-  if (!ReadWholeFile(job.inputPath, &content, &error)) {
+  if (!ReadFileBytes(job.inputPath, &content, &error)) {
     // Left without output; its summary line stays empty.
     result->warnings.push_back(error);
     result->failed = true;

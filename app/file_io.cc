@@ -42,35 +42,6 @@ std::string TempPathFor(const std::string& path) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string* content,
-                   std::string* error) {
-  content->clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    *error = Describe("cannot open", path, errno);
-    return false;
-  }
-  struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    content->reserve(static_cast<size_t>(st.st_size));
-  }
-  char buffer[1 << 16];
-  for (;;) {
-    const size_t n = std::fread(buffer, 1, sizeof(buffer), f);
-    content->append(buffer, n);
-    if (n < sizeof(buffer)) break;
-  }
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) {
-    *error = Describe("cannot read", path, err);
-    content->clear();
-    return false;
-  }
-  return true;
-}
-
 CReplacingFile::~CReplacingFile() { Abandon(); }
 
 bool CReplacingFile::Open(const std::string& path, std::string* error) {

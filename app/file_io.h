@@ -1,4 +1,5 @@
-// Whole-file reading and crash-safe writing for the batch run. An output is
+// Crash-safe writing for the batch run (files are read whole with
+// ReadFileBytes, engine/lexicon/file_bytes.h). An output is
 // written to "<path>.part" beside its final place and renamed over it only
 // when complete, so a run that is killed leaves either the old file or the
 // new one, never a half-written one (a stale ".part" file at most, which
@@ -14,11 +15,6 @@
 #include <string_view>
 
 namespace veldra {
-
-// Reads the file at `path` whole into *content. False with *error naming the
-// file and the cause when it cannot be opened or read (a directory cannot).
-bool ReadWholeFile(const std::string& path, std::string* content,
-                   std::string* error);
 
 // Writes `data` to `path` through a temporary file and a rename.
 bool WriteFileReplacing(const std::string& path, std::string_view data,

@@ -44,7 +44,7 @@ bool COrderedLines::Feed(std::FILE* in, const char* name,
     const ssize_t n = getline(&buffer, &capacity, in);
     if (n < 0) {
       if (std::ferror(in)) {
-        std::fprintf(stderr, "veldra segment: cannot read %s: %s\n", name,
+        std::fprintf(stderr, "veldra segment: %s: cannot read: %s\n", name,
                      std::strerror(errno));
         ok = false;
       }

@@ -9,6 +9,7 @@
 #include "app/file_io.h"
 #include "app/globals.h"
 #include "engine/facade/render_tag.h"
+#include "engine/lexicon/file_bytes.h"
 
 namespace veldra {
 
@@ -118,7 +119,7 @@ int SegmentFile(CWordSegment& segmenter, char* chunk,
                 bool removeStop, bool tagOutput) {
   std::string text;
   std::string error;
-  if (!ReadWholeFile(inputPath, &text, &error)) return -1;
+  if (!ReadFileBytes(inputPath, &text, &error)) return -1;
   std::string output;
   const int count =
       SegmentText(segmenter, chunk, text.c_str(), removeStop, tagOutput,

@@ -1,7 +1,7 @@
 #include "app/user_dict_files.h"
 
-#include "app/file_io.h"
 #include "engine/lexicon/context_stat.h"
+#include "engine/lexicon/file_bytes.h"
 #include "engine/lexicon/user_dict.h"
 
 namespace veldra {
@@ -15,7 +15,7 @@ bool ReadUserDictionaries(const std::vector<std::string>& paths,
   for (const std::string& path : paths) {
     std::string bytes;
     std::string error;
-    if (!ReadWholeFile(path, &bytes, &error)) {
+    if (!ReadFileBytes(path, &bytes, &error)) {
       messages->push_back(error);
       continue;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/lexicon/file_bytes.h"
 #include "tools/commands.h"
 #include "tools/dict_text.h"
 
@@ -27,22 +28,11 @@ const char kUsage[] =
     "  --encoding E   encoding of the text side, utf-8 (default) or gbk\n"
     "  -h, --help     show this help\n";
 
+// TEXT of `build`: a file, or standard input for "-".
 bool ReadText(const std::string& path, std::string* text, std::string* error) {
-  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    *error = path + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), in)) > 0) {
-    text->append(buffer, n);
-  }
-  bool failed = std::ferror(in) != 0;
-  int savedErrno = errno;
-  if (in != stdin) std::fclose(in);
-  if (failed) {
-    *error = path + ": cannot read: " + std::strerror(savedErrno);
+  if (path != "-") return ReadFileBytes(path, text, error);
+  if (!ReadStreamBytes(stdin, text, error)) {
+    *error = "standard input: " + *error;
     return false;
   }
   return true;

@@ -289,7 +289,7 @@ int RunSegmentCommand(int argc, char** argv) {
     } else {
       std::FILE* in = std::fopen(file.c_str(), "rb");
       if (in == nullptr) {
-        std::fprintf(stderr, "veldra segment: cannot open %s: %s\n",
+        std::fprintf(stderr, "veldra segment: %s: cannot open: %s\n",
                      file.c_str(), std::strerror(errno));
         status = 1;
         continue;

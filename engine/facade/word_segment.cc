@@ -17,24 +17,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// The message of ReadFileBytes for a file that cannot be opened.
 std::string OpenError(const std::string& path) {
-  return "cannot open " + path + ": " + std::strerror(errno);
-}
-
-// A .dct file read into `dictionary`; errors name the file.
-bool LoadDictionary(const std::string& path, CDictionary* dictionary,
-                    std::string* error) {
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) {
-    *error = OpenError(path);
-    return false;
-  }
-  std::string cause;
-  if (!dictionary->ReadFrom(stream, &cause)) {  // closes the stream
-    *error = path + ": " + cause;
-    return false;
-  }
-  return true;
+  return path + ": cannot open: " + std::strerror(errno);
 }
 
 }  // namespace
@@ -61,7 +46,7 @@ bool CWordSegment::LoadResourcesFromDir(const std::string& dataDir,
   std::string* why = error != nullptr ? error : &message;
   const std::string base = dataDir + "/";
 
-  bool ok = LoadDictionary(base + "coreDict.dct", &coreDict, why);
+  bool ok = coreDict.Load(base + "coreDict.dct", why);
   if (ok && !coreDict.HasWords()) {
     // Every character would come out as a word of its own.
     *why = base + "coreDict.dct: holds no words";
@@ -74,7 +59,7 @@ bool CWordSegment::LoadResourcesFromDir(const std::string& dataDir,
   ok = ok && personRecognizer.Load(base + "nr", Person, why);
   ok = ok && placeRecognizer.Load(base + "ns", Place, why);
   ok = ok && translitRecognizer.Load(base + "tr", Transliteration, why);
-  ok = ok && LoadDictionary(base + "BigramDict.dct", &bigramDict, why);
+  ok = ok && bigramDict.Load(base + "BigramDict.dct", why);
   ok = ok && wordFormation.Load(base + "wordform.mdl", why);
   if (ok) {
     // The stop words belong to a complete load: without them the object
@@ -86,7 +71,7 @@ bool CWordSegment::LoadResourcesFromDir(const std::string& dataDir,
       *why = OpenError(path);
       ok = false;
     } else if (!stopWords.ReadStopWords(stream.get())) {
-      *why = "cannot read " + path;
+      *why = path + ": cannot read";
       ok = false;
     }
   }

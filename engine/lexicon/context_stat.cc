@@ -55,17 +55,15 @@ void CContextStat::Prepare() {
 }
 
 bool CContextStat::LoadFile(const std::string& path, std::string* error) {
-  std::FILE* stream = OpenForReading(path, error);
-  if (stream == nullptr) return false;  // the statistics stay as they were
-  Clear();
   std::string bytes;
-  std::string message;
+  // A file that cannot be read leaves the statistics as they were.
+  if (!ReadFileBytes(path, &bytes, error)) return false;
+  Clear();
   auto fail = [&](const std::string& what) {
     Clear();
     if (error != nullptr) *error = path + ": " + what;
     return false;
   };
-  if (!ReadWholeStream(stream, &bytes, &message)) return fail(message);
   const std::uint64_t size = bytes.size();
   if (size < 4) {
     return fail("file ends at " + Offset(size) + " before the tag count");

@@ -28,7 +28,7 @@ class CContextStat {
   CContextStat(const CContextStat&) = delete;
   CContextStat& operator=(const CContextStat&) = delete;
 
-  // False when the file cannot be opened or is a directory (statistics
+  // False when the file cannot be read (ReadFileBytes: statistics
   // unchanged) or is malformed (statistics left empty); *error names the
   // file and the fault with its byte offset. Malformed: shorter than the
   // tag count, a negative count, a tag table or a context record (even a

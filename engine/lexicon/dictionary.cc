@@ -154,7 +154,13 @@ bool CDictionary::ProbeWord(const char* word, std::size_t length, int* bucket,
 bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
   Clear();
   std::string bytes;
-  if (!ReadWholeStream(stream, &bytes, error)) return false;
+  const bool read = ReadStreamBytes(stream, &bytes, error);
+  if (stream != nullptr) std::fclose(stream);
+  return read && ReadBytes(bytes, error);
+}
+
+bool CDictionary::ReadBytes(const std::string& bytes, std::string* error) {
+  Clear();
   const std::size_t size = bytes.size();
   std::size_t pos = 0;
   auto fresh = std::make_shared<Contents>();
@@ -246,13 +252,13 @@ bool CDictionary::HasWords() const {
 }
 
 bool CDictionary::Load(const std::string& path, std::string* error) {
-  std::FILE* stream = OpenForReading(path, error);
-  if (stream == nullptr) {
+  std::string bytes;
+  if (!ReadFileBytes(path, &bytes, error)) {
     Clear();
     return false;
   }
   std::string message;
-  if (!ReadFrom(stream, &message)) {
+  if (!ReadBytes(bytes, &message)) {
     if (error != nullptr) *error = path + ": " + message;
     return false;
   }

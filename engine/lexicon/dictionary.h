@@ -61,8 +61,8 @@ class CDictionary {
   // that the rest of the file cannot hold is refused before anything is
   // allocated for it.
   bool ReadFrom(std::FILE* stream, std::string* error = nullptr);
-  // Opens `path` ("rb") and reads it; errors name the file. A directory is
-  // refused like a file that cannot be opened.
+  // Reads the file at `path` (ReadFileBytes) as ReadFrom does; errors name
+  // the file. A directory is refused like a file that cannot be opened.
   bool Load(const std::string& path, std::string* error = nullptr);
   void Clear();
   bool loaded() const { return loaded_; }
@@ -111,6 +111,8 @@ class CDictionary {
   void ShareFrom(const CDictionary& other);
 
  private:
+  // The contents of a whole .dct file, checked as ReadFrom says.
+  bool ReadBytes(const std::string& bytes, std::string* error);
   // Position of (stored, tag) in the bucket (with tag -1 the first entry
   // of the text), or -1.
   int Find(int bucket, std::string_view stored, int tag) const;

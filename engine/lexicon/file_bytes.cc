@@ -15,7 +15,7 @@ void SetError(std::string* error, std::string message) {
 
 }  // namespace
 
-bool ReadWholeStream(std::FILE* stream, std::string* bytes,
+bool ReadStreamBytes(std::FILE* stream, std::string* bytes,
                      std::string* error) {
   bytes->clear();
   if (stream == nullptr) {
@@ -25,7 +25,6 @@ bool ReadWholeStream(std::FILE* stream, std::string* bytes,
   struct stat info;
   if (fstat(fileno(stream), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
-      std::fclose(stream);
       SetError(error, "is a directory");
       return false;
     }
@@ -39,30 +38,28 @@ bool ReadWholeStream(std::FILE* stream, std::string* bytes,
   while ((n = std::fread(buffer, 1, sizeof(buffer), stream)) > 0) {
     bytes->append(buffer, n);
   }
-  bool failed = std::ferror(stream) != 0;
-  int savedErrno = errno;
-  std::fclose(stream);
-  if (failed) {
+  if (std::ferror(stream) != 0) {
+    const int savedErrno = errno;
     bytes->clear();
-    SetError(error, std::string("read error: ") + std::strerror(savedErrno));
+    SetError(error, std::string("cannot read: ") + std::strerror(savedErrno));
     return false;
   }
   return true;
 }
 
-std::FILE* OpenForReading(const std::string& path, std::string* error) {
+bool ReadFileBytes(const std::string& path, std::string* bytes,
+                   std::string* error) {
+  bytes->clear();
   std::FILE* stream = std::fopen(path.c_str(), "rb");
   if (stream == nullptr) {
     SetError(error, path + ": cannot open: " + std::strerror(errno));
-    return nullptr;
+    return false;
   }
-  struct stat info;
-  if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(stream);
-    SetError(error, path + ": is a directory");
-    return nullptr;
-  }
-  return stream;
+  std::string cause;
+  const bool read = ReadStreamBytes(stream, bytes, &cause);
+  std::fclose(stream);
+  if (!read) SetError(error, path + ": " + cause);
+  return read;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes,

@@ -1,5 +1,6 @@
-// Reading a whole data file into memory, and little-endian integers from it,
-// for the .dct and .ctx loaders. Stateless helpers; thread-safe.
+// Reading a whole file into memory (data files, documents, user
+// dictionaries, corpora: every reader of the project), and little-endian
+// integers for the .dct and .ctx formats. Stateless helpers; thread-safe.
 #ifndef VELDRA_ENGINE_LEXICON_FILE_BYTES_H_
 #define VELDRA_ENGINE_LEXICON_FILE_BYTES_H_
 
@@ -9,14 +10,19 @@
 
 namespace veldra {
 
-// Reads everything left in `stream` into *bytes and closes the stream. A
-// directory or a read error gives false and *error says why.
-bool ReadWholeStream(std::FILE* stream, std::string* bytes,
-                     std::string* error);
+// Reads the whole file at `path` into *bytes: the one way a file is read
+// whole, from the data loaders up to the command line. False, with *bytes
+// empty and *error "PATH: CAUSE", when the file cannot be opened ("cannot
+// open: " and the system's reason), is a directory ("is a directory") or a
+// read fails ("cannot read: " and the reason).
+bool ReadFileBytes(const std::string& path, std::string* bytes,
+                   std::string* error);
 
-// Opens `path` for binary reading; false (and *error naming the file) when it
-// cannot be opened or is a directory.
-std::FILE* OpenForReading(const std::string& path, std::string* error);
+// Reads everything left in `stream` into *bytes; the stream stays open. The
+// errors are those of ReadFileBytes without the file name, for a caller
+// that names the stream itself.
+bool ReadStreamBytes(std::FILE* stream, std::string* bytes,
+                     std::string* error);
 
 inline std::int32_t LoadInt32(const std::string& bytes, std::size_t offset) {
   const unsigned char* p =

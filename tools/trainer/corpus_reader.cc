@@ -198,20 +198,8 @@ bool ParseCorpusText(std::string_view text, const std::string& name,
 bool ReadCorpus(const std::string& path, std::vector<CorpusParagraph>* out,
                 std::string* error) {
   std::string text;
-  if (!ReadTextFile(path, &text, error)) return false;
+  if (!ReadFileBytes(path, &text, error)) return false;
   return ParseCorpusText(text, path, out, error);
-}
-
-bool ReadTextFile(const std::string& path, std::string* text,
-                  std::string* error) {
-  std::string why;
-  std::FILE* stream = OpenForReading(path, &why);
-  if (stream == nullptr || !ReadWholeStream(stream, text, &why)) {
-    // OpenForReading names the file already; ReadWholeStream does not.
-    if (error) *error = stream == nullptr ? why : path + ": " + why;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace veldra

@@ -47,10 +47,6 @@ bool ParseCorpusLine(std::string_view line, int lineNumber,
 // naming the file (and the line) when it cannot be read or is malformed.
 bool ReadCorpus(const std::string& path, std::vector<CorpusParagraph>* out,
                 std::string* error);
-// Reads the whole file at `path` into *text. False with *error naming the
-// file and the cause when it cannot be opened or read (a directory cannot).
-bool ReadTextFile(const std::string& path, std::string* text,
-                  std::string* error);
 bool ParseCorpusText(std::string_view text, const std::string& name,
                      std::vector<CorpusParagraph>* out, std::string* error);
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/lexicon/file_bytes.h"
 #include "engine/text/tag_handle.h"
 #include "tools/trainer/corpus_reader.h"
 #include "tools/trainer/word_view.h"
@@ -169,7 +170,7 @@ bool ScoreFiles(const std::string& goldPath, const std::string& segmentedPath,
   std::vector<CorpusParagraph> gold;
   if (!ReadCorpus(goldPath, &gold, error)) return false;
   std::string text;
-  if (!ReadTextFile(segmentedPath, &text, error)) return false;
+  if (!ReadFileBytes(segmentedPath, &text, error)) return false;
   std::vector<std::string> lines = ReadLines(text);
   // Gold lines are never blank; drop blank output lines at the end only.
   while (lines.size() > gold.size() && SplitWords(lines.back()).empty()) lines.pop_back();

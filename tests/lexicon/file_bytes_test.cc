@@ -1,0 +1,93 @@
+// ReadFileBytes, the one whole-file reader: what it reads, and the message
+// of every way it can fail, naming the file and the system's cause.
+#include "engine/lexicon/file_bytes.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "tests/lexicon/test_files.h"
+
+namespace veldra {
+namespace {
+
+TEST(FileBytesTest, ReadsEveryByte) {
+  TempDir dir;
+  // Empty, NUL bytes, and more than one read buffer with an odd tail.
+  std::string large(3 * 65536 + 7, 'x');
+  for (std::size_t i = 0; i < large.size(); i += 1000) large[i] = '\0';
+  for (const std::string& content :
+       {std::string(), std::string("a\0b\r\n\xFF", 6), large}) {
+    const std::string path = dir.Write("f", content);
+    std::string bytes = "stale";
+    std::string error;
+    ASSERT_TRUE(ReadFileBytes(path, &bytes, &error)) << error;
+    EXPECT_EQ(bytes, content);
+  }
+}
+
+TEST(FileBytesTest, FailuresNameTheFileAndTheCause) {
+  TempDir dir;
+  const std::string missing = dir.File("missing.txt");
+  const std::string folder = dir.Sub("folder");
+  const std::string loop = dir.File("loop");
+  std::filesystem::create_symlink("loop", loop);
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {missing, missing + ": cannot open: No such file or directory"},
+      {folder, folder + ": is a directory"},
+      {loop, loop + ": cannot open: Too many levels of symbolic links"},
+      {"", ": cannot open: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = "stale";
+    std::string error;
+    EXPECT_FALSE(ReadFileBytes(c.path, &bytes, &error)) << c.path;
+    EXPECT_EQ(error, c.message);
+    EXPECT_EQ(bytes, "") << c.path;
+    // The message is optional.
+    EXPECT_FALSE(ReadFileBytes(c.path, &bytes, nullptr));
+  }
+}
+
+// A read that fails after the file opened: address 0 of this process's own
+// memory cannot be read.
+TEST(FileBytesTest, ReadErrorAfterOpening) {
+  const std::string path = "/proc/self/mem";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path;
+  std::string bytes;
+  std::string error;
+  EXPECT_FALSE(ReadFileBytes(path, &bytes, &error));
+  EXPECT_EQ(error.rfind(path + ": cannot read: ", 0), 0u) << error;
+  EXPECT_EQ(bytes, "");
+}
+
+// The stream reader leaves its stream open, so standard input or a stream
+// the caller owns can go on being used.
+TEST(FileBytesTest, StreamStaysOpen) {
+  TempDir dir;
+  const std::string path = dir.Write("f", "abc");
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  std::string bytes;
+  std::string error;
+  EXPECT_TRUE(ReadStreamBytes(stream, &bytes, &error)) << error;
+  EXPECT_EQ(bytes, "abc");
+  std::rewind(stream);
+  EXPECT_EQ(std::fgetc(stream), 'a');
+  std::fclose(stream);
+  std::FILE* folder = std::fopen(dir.path().c_str(), "rb");
+  if (folder != nullptr) {
+    EXPECT_FALSE(ReadStreamBytes(folder, &bytes, &error));
+    EXPECT_EQ(error, "is a directory");
+    std::fclose(folder);
+  }
+}
+
+}  // namespace
+}  // namespace veldra
