@@ -1,13 +1,12 @@
 // `veldra dict`: dumps .dct and .ctx data files as text and builds them back.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/lexicon/file_bytes.h"
 #include "tools/commands.h"
 #include "tools/dict_text.h"
+#include "tools/option_parser.h"
 
 namespace veldra {
 
@@ -43,44 +42,25 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "veldra dict: %s\n\n%s", message.c_str(), kUsage);
-  return 2;
-}
-
 }  // namespace
 
 int RunDictCommand(int argc, char** argv) {
   std::vector<std::string> positional;
   TextEncoding encoding = TextEncoding::Utf8;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    std::string value;
-    if (arg == "--encoding") {
-      if (i + 1 >= argc) return UsageError("--encoding needs a value");
-      value = argv[++i];
-    } else if (arg.rfind("--encoding=", 0) == 0) {
-      value = arg.substr(std::strlen("--encoding="));
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError("unknown option '" + arg + "'");
-    } else {
-      positional.push_back(arg);
-      continue;
-    }
-    if (!ParseTextEncoding(value, &encoding)) {
-      return UsageError("unknown encoding '" + value +
-                        "'; use utf-8 or gbk");
-    }
-  }
-  if (positional.empty()) return UsageError("missing dump or build");
+  COptionParser parser("dict", kUsage);
+  parser.Option("--encoding", "utf-8 or gbk", [&](const std::string& v) {
+    return ParseTextEncoding(v, &encoding);
+  });
+  parser.Positionals(&positional);
+  int status = 0;
+  if (!parser.Parse(argc, argv, &status)) return status;
+  if (positional.empty()) return parser.UsageError("missing dump or build");
   const std::string& action = positional[0];
   std::string error;
   if (action == "dump") {
-    if (positional.size() != 2) return UsageError("dump takes one FILE");
+    if (positional.size() != 2) {
+      return parser.UsageError("dump takes one FILE");
+    }
     std::string text;
     if (!DumpDataFile(positional[1], encoding, &text, &error)) {
       return Fail(error);
@@ -92,7 +72,9 @@ int RunDictCommand(int argc, char** argv) {
     return 0;
   }
   if (action == "build") {
-    if (positional.size() != 3) return UsageError("build takes TEXT and OUT");
+    if (positional.size() != 3) {
+      return parser.UsageError("build takes TEXT and OUT");
+    }
     std::string text;
     if (!ReadText(positional[1], &text, &error)) return Fail(error);
     if (!BuildDataFile(text, positional[2], encoding, &error)) {
@@ -104,7 +86,8 @@ int RunDictCommand(int argc, char** argv) {
     }
     return 0;
   }
-  return UsageError("unknown action '" + action + "'; use dump or build");
+  return parser.UsageError("unknown action '" + action +
+                           "'; use dump or build");
 }
 
 }  // namespace veldra

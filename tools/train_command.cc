@@ -3,7 +3,6 @@
 // ASCII: this file is compiled with GBK literals.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 #include "engine/facade/word_segment.h"
 #include "engine/lexicon/dictionary.h"
 #include "tools/commands.h"
+#include "tools/option_parser.h"
 #include "tools/trainer/corpus_reader.h"
 #include "tools/trainer/evaluation.h"
 #include "tools/trainer/stopwatch.h"
@@ -70,58 +70,19 @@ const char kUsage[] =
     "  --role-dict-scale X   multiply the role dictionaries' counts by X as well\n"
     "  --quiet               print nothing but errors\n";
 
-struct Args {
-  std::vector<std::string> values;
-  size_t next = 0;
-};
-
-// A whole decimal number within [low, high], and nothing else: "5x", "" and
-// " 5" are refused.
-bool ParseWholeNumber(const std::string& text, long low, long high,
-                      long* value) {
-  if (text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) {
-    return false;
-  }
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < low || v > high) return false;
-  *value = v;
-  return true;
-}
-
-bool ParseCount(const std::string& text, int low, int* value) {
-  long v = 0;
-  if (!ParseWholeNumber(text, low, 1000000000L, &v)) return false;
-  *value = static_cast<int>(v);
-  return true;
-}
-
-// A decimal number within [low, high], and nothing else.
-bool ParseReal(const std::string& text, double low, double high,
-               double* value) {
-  if (text.empty() || !((text[0] >= '0' && text[0] <= '9') || text[0] == '.')) {
-    return false;
-  }
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !(v >= low && v <= high)) return false;
-  *value = v;
-  return true;
-}
-
+// A comma-separated list of stage masks from 0 to 15: "0,7,15".
 bool ParseMasks(const std::string& text, std::vector<int>* masks) {
   masks->clear();
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t comma = text.find(',', pos);
     if (comma == std::string::npos) comma = text.size();
-    long m = 0;
-    if (!ParseWholeNumber(text.substr(pos, comma - pos), 0, 15, &m)) {
+    int m = 0;
+    if (!ParseInt(std::string_view(text).substr(pos, comma - pos), 0, 15,
+                  &m)) {
       return false;
     }
-    masks->push_back(static_cast<int>(m));
+    masks->push_back(m);
     pos = comma + 1;
   }
   return !masks->empty();
@@ -133,137 +94,87 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// A command line that cannot be run: exit status 2.
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "veldra train: %s (see veldra train --help)\n",
-               message.c_str());
-  return 2;
-}
-
 }  // namespace
 
 int RunTrainCommand(int argc, char** argv) {
-  std::string corpus, out, gold, segmented, data, dumpPrefix,
-      masksText = "0,7,15";
+  std::string corpus, out, gold, segmented, data, dumpPrefix;
+  std::vector<int> masks = {0, 7, 15};
   bool score = false, eval = false, quiet = false, splitGiven = false;
   TrainOptions options;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string* v) {
-      if (i + 1 >= argc) return false;
-      *v = argv[++i];
-      return true;
-    };
-    std::string v, error;
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--corpus") {
-      if (!value(&corpus)) return Usage("--corpus needs a file");
-    } else if (a == "--out") {
-      if (!value(&out)) return Usage("--out needs a folder");
-    } else if (a == "--gold") {
-      if (!value(&gold)) return Usage("--gold needs a file");
-    } else if (a == "--segmented") {
-      if (!value(&segmented)) return Usage("--segmented needs a file");
-    } else if (a == "--data") {
-      if (!value(&data)) return Usage("--data needs a folder");
-    } else if (a == "--mask") {
-      if (!value(&masksText)) return Usage("--mask needs a list");
-    } else if (a == "--dump") {
-      if (!value(&dumpPrefix)) return Usage("--dump needs a path prefix");
-    } else if (a == "--score") {
-      score = true;
-    } else if (a == "--eval") {
-      eval = true;
-    } else if (a == "--quiet") {
-      quiet = true;
-    } else if (a == "--holdout") {
-      if (!value(&v) || !ParseHoldout(v, &options.holdout, &error)) {
-        return Usage(error.empty() ? "--holdout needs a value" : error);
-      }
-    } else if (a == "--heldout-dir") {
-      if (!value(&options.heldOutDir)) return Usage("--heldout-dir needs a folder");
-    } else if (a == "--split") {
-      if (!value(&v) || !ParseSentenceSplit(v, &options.split)) {
-        return Usage("--split takes line, stops or punctuation");
-      }
-      splitGiven = true;
-    } else if (a == "--person-bigrams") {
-      if (!value(&v) || !ParseNameBigrams(v, &options.lexicon.personBigrams)) {
-        return Usage("--person-bigrams takes class, tokens or both");
-      }
-    } else if (a == "--place-bigrams") {
-      if (!value(&v) || !ParseNameBigrams(v, &options.lexicon.placeBigrams)) {
-        return Usage("--place-bigrams takes class, tokens or both");
-      }
-    } else if (a == "--number-bigrams") {
-      if (!value(&v) || !ParseNameBigrams(v, &options.lexicon.numberBigrams) ||
-          options.lexicon.numberBigrams == NameBigrams::kTokens) {
-        return Usage("--number-bigrams takes class or both");
-      }
-    } else if (a == "--min-surname-count") {
-      if (!value(&v) || !ParseCount(v, 1, &options.roles.minSurnameCount)) {
-        return Usage("--min-surname-count takes a count of at least 1");
-      }
-    } else if (a == "--no-markers") {
-      options.lexicon.markersInCore = false;
-    } else if (a == "--roles-with-name-words") {
-      options.rolesWithoutNameWords = false;
-    } else if (a == "--scale" || a == "--bigram-scale") {
-      double s = 0;
-      if (!value(&v) || !ParseReal(v, 0.01, 100, &s)) {
-        return Usage(a + " takes a number from 0.01 to 100");
-      }
-      (a == "--scale" ? options.frequencyScale : options.bigramScale) = s;
-    } else if (a == "--unknown-as-places") {
-      if (!value(&v) || !ParseCount(v, 0, &options.unknownAsPlaces)) {
-        return Usage("--unknown-as-places takes a count");
-      }
-    } else if (a == "--unknown-folds") {
-      if (!value(&v) || !ParseCount(v, 2, &options.formation.folds) ||
-          options.formation.folds > 32) {
-        return Usage("--unknown-folds takes a count from 2 to 32");
-      }
-    } else if (a == "--formation-epochs") {
-      if (!value(&v) || !ParseCount(v, 1, &options.formation.epochs)) {
-        return Usage("--formation-epochs takes a count of at least 1");
-      }
-    } else if (a == "--formation-min-count") {
-      if (!value(&v) || !ParseCount(v, 1, &options.formation.minFeatureCount)) {
-        return Usage("--formation-min-count takes a count of at least 1");
-      }
-    } else if (a == "--formation-min-weight") {
-      if (!value(&v) || !ParseCount(v, 0, &options.formation.minWeight)) {
-        return Usage("--formation-min-weight takes a count");
-      }
-    } else if (a == "--no-given-name-readings") {
-      options.lexicon.givenNameReadings = false;
-    } else if (a == "--no-punctuation-words") {
-      options.lexicon.punctuationInCore = false;
-    } else if (a == "--min-bigram-count") {
-      if (!value(&v) || !ParseCount(v, 1, &options.lexicon.minBigramCount)) {
-        return Usage("--min-bigram-count takes a count of at least 1");
-      }
-    } else if (a == "--role-dict-scale") {
-      if (!value(&v) || !ParseReal(v, 0.01, 100, &options.roles.dictionaryScale)) {
-        return Usage(a + " takes a number from 0.01 to 100");
-      }
-    } else if (a == "--no-person-words") {
-      options.lexicon.personWordsInCore = false;
-    } else if (a == "--role-view") {
-      if (!value(&v) || (v != "tagger" && v != "sequence")) {
-        return Usage("--role-view takes tagger or sequence");
-      }
-      options.roles.taggerView = v == "tagger";
-    } else {
-      return Usage("unknown option '" + a + "'");
-    }
-  }
+  bool noMarkers = false, rolesWithNameWords = false,
+       noGivenNameReadings = false, noPunctuationWords = false,
+       noPersonWords = false;
+  constexpr int kMaxCount = 1000000000;
+  COptionParser parser("train", kUsage);
+  parser.Text("--corpus", "a file", &corpus);
+  parser.Text("--out", "a folder", &out);
+  parser.Text("--gold", "a file", &gold);
+  parser.Text("--segmented", "a file", &segmented);
+  parser.Text("--data", "a folder", &data);
+  parser.Option("--mask", "a comma-separated list of masks from 0 to 15",
+                [&](const std::string& v) { return ParseMasks(v, &masks); });
+  parser.Text("--dump", "a path prefix", &dumpPrefix);
+  parser.Flag("--score", &score);
+  parser.Flag("--eval", &eval);
+  parser.Flag("--quiet", &quiet);
+  parser.Option("--holdout", "none, every:N (N >= 2) or days:A-B",
+                [&](const std::string& v) {
+                  return ParseHoldout(v, &options.holdout, nullptr);
+                });
+  parser.Text("--heldout-dir", "a folder", &options.heldOutDir);
+  parser.Option("--split", "line, stops or punctuation",
+                [&](const std::string& v) {
+                  splitGiven = true;
+                  return ParseSentenceSplit(v, &options.split);
+                });
+  parser.Option("--person-bigrams", "class, tokens or both",
+                [&](const std::string& v) {
+                  return ParseNameBigrams(v, &options.lexicon.personBigrams);
+                });
+  parser.Option("--place-bigrams", "class, tokens or both",
+                [&](const std::string& v) {
+                  return ParseNameBigrams(v, &options.lexicon.placeBigrams);
+                });
+  parser.Option("--number-bigrams", "class or both",
+                [&](const std::string& v) {
+                  return ParseNameBigrams(v, &options.lexicon.numberBigrams) &&
+                         options.lexicon.numberBigrams != NameBigrams::kTokens;
+                });
+  parser.Int("--min-surname-count", 1, kMaxCount,
+             &options.roles.minSurnameCount);
+  parser.Flag("--no-markers", &noMarkers);
+  parser.Flag("--roles-with-name-words", &rolesWithNameWords);
+  parser.Real("--scale", 0.01, 100, &options.frequencyScale);
+  parser.Real("--bigram-scale", 0.01, 100, &options.bigramScale);
+  parser.Int("--unknown-as-places", 0, kMaxCount, &options.unknownAsPlaces);
+  parser.Int("--unknown-folds", 2, 32, &options.formation.folds);
+  parser.Int("--formation-epochs", 1, kMaxCount, &options.formation.epochs);
+  parser.Int("--formation-min-count", 1, kMaxCount,
+             &options.formation.minFeatureCount);
+  parser.Int("--formation-min-weight", 0, kMaxCount,
+             &options.formation.minWeight);
+  parser.Flag("--no-given-name-readings", &noGivenNameReadings);
+  parser.Flag("--no-punctuation-words", &noPunctuationWords);
+  parser.Int("--min-bigram-count", 1, kMaxCount,
+             &options.lexicon.minBigramCount);
+  parser.Real("--role-dict-scale", 0.01, 100, &options.roles.dictionaryScale);
+  parser.Flag("--no-person-words", &noPersonWords);
+  parser.Option("--role-view", "tagger or sequence", [&](const std::string& v) {
+    if (v != "tagger" && v != "sequence") return false;
+    options.roles.taggerView = v == "tagger";
+    return true;
+  });
+  int status = 0;
+  if (!parser.Parse(argc, argv, &status)) return status;
+  if (noMarkers) options.lexicon.markersInCore = false;
+  if (rolesWithNameWords) options.rolesWithoutNameWords = false;
+  if (noGivenNameReadings) options.lexicon.givenNameReadings = false;
+  if (noPunctuationWords) options.lexicon.punctuationInCore = false;
+  if (noPersonWords) options.lexicon.personWordsInCore = false;
 
   std::string error;
   if (score || eval) {
-    if (gold.empty()) return Usage("--gold is required");
+    if (gold.empty()) return parser.UsageError("--gold is required");
     CDictionary vocabulary;
     bool haveVocabulary = false;
     if (!data.empty()) {
@@ -271,7 +182,9 @@ int RunTrainCommand(int argc, char** argv) {
       haveVocabulary = true;
     }
     if (score) {
-      if (segmented.empty()) return Usage("--segmented is required with --score");
+      if (segmented.empty()) {
+        return parser.UsageError("--segmented is required with --score");
+      }
       Scores s;
       if (!ScoreFiles(gold, segmented, haveVocabulary ? &vocabulary : nullptr, &s,
                       &error)) {
@@ -280,13 +193,11 @@ int RunTrainCommand(int argc, char** argv) {
       PrintScores(stdout, "score", s);
       return 0;
     }
-    if (data.empty()) return Usage("--data is required with --eval");
+    if (data.empty()) {
+      return parser.UsageError("--data is required with --eval");
+    }
     // Whole lines, as `veldra segment` hands them over, unless --split says.
     const SentenceSplit evalSplit = splitGiven ? options.split : SentenceSplit::kLine;
-    std::vector<int> masks;
-    if (!ParseMasks(masksText, &masks)) {
-      return Usage("--mask takes a comma-separated list of numbers 0 to 15");
-    }
     std::vector<CorpusParagraph> paragraphs;
     if (!ReadCorpus(gold, &paragraphs, &error)) return Fail(error);
     auto segmenter = std::make_unique<CWordSegment>();
@@ -327,10 +238,13 @@ int RunTrainCommand(int argc, char** argv) {
     return 0;
   }
 
-  if (corpus.empty() || out.empty()) {
+  if (argc <= 1) {
+    // Run bare: what it can do.
     std::fputs(kUsage, stderr);
     return 2;
   }
+  if (corpus.empty()) return parser.UsageError("--corpus is required");
+  if (out.empty()) return parser.UsageError("--out is required");
   options.outDir = out;
   std::vector<CorpusParagraph> paragraphs;
   Stopwatch t0;

@@ -15,6 +15,7 @@
 #include "app/data_dir.h"
 #include "app/file_io.h"
 #include "app/user_dict_files.h"
+#include "tools/option_parser.h"
 
 namespace veldra {
 
@@ -54,12 +55,6 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 done, 1 the run failed or a document could not be\n"
     "processed, 2 bad usage.\n";
-
-int Usage(const std::string& error) {
-  std::fprintf(stderr, "veldra batch: %s\nRun 'veldra batch --help' for the options.\n",
-               error.c_str());
-  return 2;
-}
 
 std::string FormatDuration(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
@@ -147,63 +142,39 @@ int RunBatchCommand(int argc, char** argv) {
   options.detectEncoding = true;
   options.utf8WhenAllUtf8 = true;
   int stages = kCommandLineStages;
-  std::string workDir;
   std::string dataFlag;
+  bool keepStopWords = false;
   bool quiet = false;
   bool verbose = false;
-  bool workDirSeen = false;
+  std::vector<std::string> workDirs;
   std::vector<std::string> userDicts;
-  COptionReader reader(argc, argv);
-  std::string error;
-  bool optionsEnded = false;
-  while (!reader.Done()) {
-    const std::string arg = reader.Next();
-    std::string value;
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      if (workDirSeen) return Usage("more than one work directory given");
-      workDir = arg;
-      workDirSeen = true;
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--keep-stop-words") {
-      options.removeStopWords = false;
-    } else if (arg == "--tags") {
-      options.tagOutput = true;
-    } else if (arg == "--quiet" || arg == "-q") {
-      quiet = true;
-    } else if (arg == "--verbose" || arg == "-v") {
-      verbose = true;
-    } else if (reader.Value(arg, "--data", &dataFlag, &error)) {
-      if (!error.empty()) return Usage(error);
-      if (dataFlag.empty()) return Usage("option --data needs a folder");
-    } else if (reader.Value(arg, "--user-dict", &value, &error)) {
-      if (!error.empty()) return Usage(error);
-      if (value.empty()) return Usage("option --user-dict needs a file");
-      userDicts.push_back(value);
-    } else if (reader.Value(arg, "--stages", &value, &error)) {
-      if (!error.empty()) return Usage(error);
-      if (!ParseStages(value, &stages, &error)) return Usage(error);
-    } else if (reader.Value(arg, "--jobs", &value, &error)) {
-      if (!error.empty()) return Usage(error);
-      if (!ParseInt(value, 1, 1024, &options.jobs)) {
-        return Usage("option --jobs needs a number from 1 to 1024, not '" +
-                     value + "'");
-      }
-    } else if (reader.Value(arg, "--encoding", &value, &error)) {
-      if (!error.empty()) return Usage(error);
-      if (!ParseEncoding(value, &options.detectEncoding,
-                         &options.encoding)) {
-        return Usage(EncodingError(value));
-      }
-      options.utf8WhenAllUtf8 = options.detectEncoding;
-    } else {
-      return Usage("unknown option " + arg);
-    }
+  COptionParser parser("batch", kUsage);
+  parser.Flag("--keep-stop-words", &keepStopWords);
+  parser.Flag("--tags", &options.tagOutput);
+  parser.Flag("--quiet", &quiet, "-q");
+  parser.Flag("--verbose", &verbose, "-v");
+  parser.Text("--data", "a folder", &dataFlag);
+  parser.Texts("--user-dict", "a file", &userDicts);
+  parser.Option("--stages", kStagesWanted, [&](const std::string& v) {
+    return ParseStages(v, &stages);
+  });
+  parser.Int("--jobs", 1, 1024, &options.jobs);
+  parser.Option("--encoding", kEncodingsWanted, [&](const std::string& v) {
+    return ParseEncoding(v, &options.detectEncoding, &options.encoding);
+  });
+  parser.Positionals(&workDirs);
+  int status = 0;
+  if (!parser.Parse(argc, argv, &status)) return status;
+  if (workDirs.size() > 1) {
+    return parser.UsageError("more than one work directory given");
   }
-  if (!workDirSeen || workDir.empty()) return Usage("no work directory given");
+  if (workDirs.empty() || workDirs[0].empty()) {
+    return parser.UsageError("no work directory given");
+  }
+  const std::string& workDir = workDirs[0];
+  options.removeStopWords = !keepStopWords;
+  options.utf8WhenAllUtf8 = options.detectEncoding;
+  std::string error;
 
   options.stageMask = static_cast<uint16_t>(stages);
   const DataDirChoice data = ResolveDataDir(dataFlag);

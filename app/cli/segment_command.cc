@@ -21,6 +21,7 @@
 #include "engine/facade/render_tag.h"
 #include "engine/facade/word_segment.h"
 #include "engine/text/tag_handle.h"
+#include "tools/option_parser.h"
 
 namespace veldra {
 
@@ -58,14 +59,6 @@ constexpr char kUsage[] =
     "                      sentences the segmenter did not give back whole\n";
 
 enum class TagStyle { None, Rendered, Internal };
-
-int Usage(const std::string& error) {
-  std::fprintf(stderr,
-               "veldra segment: %s\nRun 'veldra segment --help' for the "
-               "options.\n",
-               error.c_str());
-  return 2;
-}
 
 // The segmenter's own name of a tag: the letters of the handle; a class
 // word's negative handle is named after its class's tag (-0x6D00 is m).
@@ -145,7 +138,6 @@ class EncodingDecision {
 }  // namespace
 
 int RunSegmentCommand(int argc, char** argv) {
-  TagStyle style = TagStyle::None;
   int stages = kCommandLineStages;
   TextEncoding encoding = TextEncoding::Gbk;
   bool detect = true;
@@ -154,50 +146,29 @@ int RunSegmentCommand(int argc, char** argv) {
   int jobs = CoreCount();
   std::vector<std::string> files;
   std::vector<std::string> userDicts;
-  COptionReader reader(argc, argv);
+  bool tags = false;
+  bool internalTags = false;
+  COptionParser parser("segment", kUsage);
+  parser.Flag("--tags", &tags);
+  parser.Flag("--internal-tags", &internalTags);
+  parser.Flag("--verbose", &verbose, "-v");
+  parser.Text("--data", "a folder", &dataFlag);
+  parser.Texts("--user-dict", "a file", &userDicts);
+  parser.Int("--jobs", 1, 1024, &jobs);
+  parser.Option("--stages", kStagesWanted, [&](const std::string& v) {
+    return ParseStages(v, &stages);
+  });
+  parser.Option("--encoding", kEncodingsWanted, [&](const std::string& v) {
+    return ParseEncoding(v, &detect, &encoding);
+  });
+  parser.Positionals(&files);
+  int usageStatus = 0;
+  if (!parser.Parse(argc, argv, &usageStatus)) return usageStatus;
+  // --internal-tags wins over --tags.
+  const TagStyle style = internalTags ? TagStyle::Internal
+                         : tags       ? TagStyle::Rendered
+                                      : TagStyle::None;
   std::string error;
-  bool optionsEnded = false;
-  while (!reader.Done()) {
-    const std::string arg = reader.Next();
-    std::string value;
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      files.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--tags") {
-      if (style == TagStyle::None) style = TagStyle::Rendered;
-    } else if (arg == "--internal-tags") {
-      style = TagStyle::Internal;
-    } else if (arg == "--verbose" || arg == "-v") {
-      verbose = true;
-    } else if (reader.Value(arg, "--data", &dataFlag, &error)) {
-      if (!error.empty()) return Usage(error);
-      if (dataFlag.empty()) return Usage("option --data needs a folder");
-    } else if (reader.Value(arg, "--user-dict", &value, &error)) {
-      if (!error.empty()) return Usage(error);
-      if (value.empty()) return Usage("option --user-dict needs a file");
-      userDicts.push_back(value);
-    } else if (reader.Value(arg, "--jobs", &value, &error)) {
-      if (!error.empty()) return Usage(error);
-      if (!ParseInt(value, 1, 1024, &jobs)) {
-        return Usage("option --jobs needs a number from 1 to 1024, not '" +
-                     value + "'");
-      }
-    } else if (reader.Value(arg, "--stages", &value, &error)) {
-      if (!error.empty()) return Usage(error);
-      if (!ParseStages(value, &stages, &error)) return Usage(error);
-    } else if (reader.Value(arg, "--encoding", &value, &error)) {
-      if (!error.empty()) return Usage(error);
-      if (!ParseEncoding(value, &detect, &encoding)) {
-        return Usage(EncodingError(value));
-      }
-    } else {
-      return Usage("unknown option " + arg);
-    }
-  }
   if (files.empty()) files.push_back("-");
 
   const DataDirChoice data = ResolveDataDir(dataFlag);

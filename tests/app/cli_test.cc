@@ -198,6 +198,55 @@ TEST_F(CliTest, BatchFailures) {
   EXPECT_FALSE(fs::exists(tmp_.path() + "/Split/c.txt"));
 }
 
+// Every command reads its options the same way and reports a usage error
+// in one form: its name, a message naming the option, a pointer to its
+// --help, exit status 2, nothing on standard output.
+TEST_F(CliTest, UsageErrorsHaveOneForm) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"batch", "--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"segment", "--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"dict", "--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"train", "--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"batch", "w", "--stages", "32"},
+       "option --stages needs a mask from 0 to 31, not '32'"},
+      {{"segment", "--jobs=0"},
+       "option --jobs needs a number from 1 to 1024, not '0'"},
+      {{"segment", "--tags=1"}, "option --tags takes no value"},
+      {{"segment", "--data"}, "option --data needs a folder"},
+      {{"batch", "w", "--user-dict="}, "option --user-dict needs a file"},
+      {{"dict", "dump", "--encoding=latin1", "a.dct"},
+       "option --encoding needs utf-8 or gbk, not 'latin1'"},
+      {{"train", "--corpus=c", "--scale", "1e1"},
+       "option --scale needs a number from 0.01 to 100, not '1e1'"},
+      {{"train", "--corpus", "c", "--holdout", "every: 5"},
+       "option --holdout needs none, every:N (N >= 2) or days:A-B, not "
+       "'every: 5'"},
+      {{"train", "--corpus", "c"}, "--out is required"},
+      {{"train", "c"}, "unexpected argument 'c'"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args);
+    const std::string& command = c.args[0];
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err, "veldra " + command + ": " + c.message +
+                         "\nRun 'veldra " + command +
+                         " --help' for the options.\n");
+    EXPECT_EQ(r.out, "");
+  }
+  for (const char* command : {"batch", "segment", "dict", "train"}) {
+    const RunResult r = Run({command, "--frobnicate", "-h"});
+    EXPECT_EQ(r.status, 2) << command;  // read in order
+    const RunResult h = Run({command, "-h", "--frobnicate"});
+    EXPECT_EQ(h.status, 0) << command;
+    EXPECT_EQ(h.out.rfind("Usage:", 0), 0u) << h.out;
+    EXPECT_EQ(h.err, "");
+  }
+}
+
 TEST_F(CliTest, BatchVerboseNamesTheDataFolder) {
   fs::create_directories(tmp_.path() + "/ok/c");
   WriteFile(tmp_.path() + "/ok/c/a.txt", "我们");

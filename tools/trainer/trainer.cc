@@ -20,6 +20,7 @@
 #include "engine/text/encoding.h"
 #include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
+#include "tools/option_parser.h"
 #include "tools/trainer/word_view.h"
 #include "tools/trainer/stopwatch.h"
 
@@ -60,25 +61,28 @@ bool SaveContext(std::vector<int> table, ContextRecord record,
 bool ParseHoldout(const std::string& text, HoldoutSpec* spec, std::string* error) {
   *spec = HoldoutSpec();
   if (text == "none" || text.empty()) return true;
-  char* end = nullptr;
+  const std::string_view rest =
+      std::string_view(text).substr(text.find(':') + 1);
   if (text.rfind("every:", 0) == 0) {
-    long n = std::strtol(text.c_str() + 6, &end, 10);
-    if (*end == 0 && n >= 2 && n <= 1000000) {
+    if (ParseInt(rest, 2, 1000000, &spec->every)) {
       spec->kind = HoldoutSpec::Kind::kEveryArticle;
-      spec->every = static_cast<int>(n);
       return true;
     }
   } else if (text.rfind("days:", 0) == 0) {
-    long a = std::strtol(text.c_str() + 5, &end, 10);
-    long b = a;
-    if (*end == '-') b = std::strtol(end + 1, &end, 10);
-    if (*end == 0 && a >= 1 && b >= a && b <= 31) {
+    // "days:A" is the day A alone.
+    const size_t dash = rest.find('-');
+    const std::string_view last =
+        dash == std::string_view::npos ? rest : rest.substr(dash + 1);
+    int a = 0, b = 0;
+    if (ParseInt(rest.substr(0, dash), 1, 31, &a) &&
+        ParseInt(last, a, 31, &b)) {
       spec->kind = HoldoutSpec::Kind::kDays;
-      spec->firstDay = static_cast<int>(a);
-      spec->lastDay = static_cast<int>(b);
+      spec->firstDay = a;
+      spec->lastDay = b;
       return true;
     }
   }
+  *spec = HoldoutSpec();
   if (error) {
     *error = "--holdout: '" + text + "' is not none, every:N (N >= 2) or days:A-B";
   }
