@@ -68,7 +68,6 @@ class CSegment {
   // Turns a path of atom positions (ended by -1) into results[r] and adds
   // one cell per produced word to the candidate net. r < kMaxResults.
   bool ComposeWords(const std::vector<int>& path, int r);
-  static bool IsYearNumber(const char* text);
 
   // Number of words of the net the last bigram graph was built from.
   int wordKeyCount() const { return static_cast<int>(wordKeys_.size()); }
@@ -97,6 +96,7 @@ class CSegment {
   // (row, col) of each cell of the last source net, in its order.
   std::vector<std::pair<unsigned, unsigned>> wordKeys_;
   std::vector<std::vector<int>> paths_;
+  std::vector<std::string> pathWords_;  // texts of the path being composed
   std::vector<Draft> drafts_;
 };
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/text/tag_handle.h"
 #include "gtest/gtest.h"
 #include "tests/facade/sample_data.h"
 
@@ -41,9 +42,9 @@ TEST_F(WordSegmentTest, LoadsFromTheDataFolderBelowTheStartDirectory) {
   EXPECT_FALSE(seg_->IsStopWord("书"));
   EXPECT_FALSE(seg_->IsStopWord(nullptr));
   EXPECT_EQ(seg_->posTagger.kind, Pos);
-  EXPECT_EQ(seg_->personRecognizer.newWordTag, -0x6E72);
-  EXPECT_EQ(seg_->placeRecognizer.newWordTag, -0x6E73);
-  EXPECT_EQ(seg_->translitRecognizer.newWordTag, -0x6E72);
+  EXPECT_EQ(seg_->personRecognizer.newWordTag, kTagPersonClass);
+  EXPECT_EQ(seg_->placeRecognizer.newWordTag, kTagPlaceClass);
+  EXPECT_EQ(seg_->translitRecognizer.newWordTag, kTagPersonClass);
 
   // Loaded already: nothing is read again, even with the files gone.
   fs::remove_all(data_);
@@ -289,7 +290,7 @@ TEST_F(WordSegmentTest, SegmentersSharingOneModelAgree) {
   EXPECT_EQ(gotA, expected);
   EXPECT_EQ(gotB, expected);
 
-  a->AddUserWords({{"很好", 0x6100, 1000}});
+  a->AddUserWords({{"很好", kTagA, 1000}});
   char word[kMaxWordBytes] = "很好";
   EXPECT_TRUE(a->coreDict.ContainsWord(word, -1));
   std::strcpy(word, "很好");

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/segment/number_words.h"
 #include "engine/segment/segment.h"
 #include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
@@ -10,9 +11,9 @@
 namespace veldra {
 namespace {
 
-constexpr int kNumber = -0x6D00;
-constexpr int kTime = -0x7400;
-constexpr int kPunct = 0x7700;
+constexpr int kNumber = kTagNumberClass;
+constexpr int kTime = kTagTimeClass;
+constexpr int kPunct = kTagW;
 constexpr int kTagF = TagHandle('f');
 
 struct Item {
@@ -198,6 +199,42 @@ TEST_F(ComposeWordsTest, MergedTextsStayWithin99Bytes) {
   EXPECT_EQ(items[1].text, "月");
 }
 
+// The rule on word texts alone, as the trainer uses it: what item the
+// words from the first on make, and how many words it takes.
+TEST(ReadNumberItemTest, ItemsOfWordSequences) {
+  struct Case {
+    std::vector<std::string> words;
+    bool afterNumber;
+    NumberItemKind kind;
+    std::size_t taken;
+    std::string text;
+    std::size_t dash;
+  } cases[] = {
+      {{"电脑"}, false, NumberItemKind::kWord, 1, "电脑", 0},
+      {{"第"}, false, NumberItemKind::kWord, 1, "第", 0},
+      {{"第一"}, false, NumberItemKind::kNumber, 1, "第一", 0},
+      {{"一九九八", "年", "春"}, false, NumberItemKind::kTime, 2, "一九九八年", 0},
+      {{"百", "年"}, false, NumberItemKind::kNumber, 1, "百", 0},
+      {{"三", "月份"}, false, NumberItemKind::kTime, 2, "三月份", 0},
+      {{"十点"}, false, NumberItemKind::kTime, 1, "十点", 0},
+      {{"1", "2", "元"}, false, NumberItemKind::kNumber, 2, "12", 0},
+      {{"12", ".", "中"}, false, NumberItemKind::kNumber, 1, "12", 0},
+      {{"12."}, false, NumberItemKind::kNumber, 1, "12.", 0},
+      {{"—", "５"}, true, NumberItemKind::kNumber, 2, "５", 2},
+      {{"—", "５"}, false, NumberItemKind::kNumber, 2, "—５", 0},
+      {{"-", "．"}, true, NumberItemKind::kNumeral, 2, "．", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    NumberItem item =
+        ReadNumberItem(c.words, 0, c.afterNumber, c.words[0].substr(0, 2));
+    EXPECT_EQ(item.kind, c.kind);
+    EXPECT_EQ(item.words, c.taken);
+    EXPECT_EQ(item.text, c.text);
+    EXPECT_EQ(item.dash, c.dash);
+  }
+}
+
 struct YearCase {
   const char* text;
   bool year;
@@ -216,7 +253,7 @@ TEST(IsYearNumberTest, Cases) {
       {"三千零五", true},
   };
   for (const YearCase& c : cases) {
-    EXPECT_EQ(CSegment::IsYearNumber(c.text), c.year) << c.text;
+    EXPECT_EQ(IsYearNumber(c.text), c.year) << c.text;
   }
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/lexicon/dictionary.h"
-#include "engine/segment/segment.h"
+#include "engine/segment/number_words.h"
 #include "engine/text/class_words.h"
 #include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
@@ -11,29 +11,6 @@
 namespace veldra {
 
 namespace {
-
-// Characters that word generation leaves standing when they are alone,
-// although the number tests accept them.
-const char kExceptionChars[] = "第上成±—＋∶·．／";
-const char kExceptionBytes[] = "+-./";
-const char kTimeUnits[] = "月日时分秒";
-const char kMonthSuffix[] = "月份";
-const char kYearChar[] = "年";
-const char kHourChar[] = "点";
-
-bool IsExceptionChar(const std::string& w) {
-  if (w.size() == 1) return std::strchr(kExceptionBytes, w[0]) != nullptr;
-  return w.size() == 2 && FindAligned(kExceptionChars, w.c_str()) >= 0;
-}
-
-bool PassesNumberTest(const std::string& w) {
-  return !w.empty() && (IsArabicNumber(w.c_str()) || IsChineseNumber(w.c_str()));
-}
-
-bool EndsWith(const std::string& w, const char* tail) {
-  size_t n = std::strlen(tail);
-  return w.size() > n && w.compare(w.size() - n, n, tail) == 0;
-}
 
 bool IsLetterText(const std::string& w) {
   for (size_t i = 0; i < w.size();) {
@@ -71,6 +48,18 @@ bool IsAllHanziText(const std::string& w) {
   return !w.empty() && IsAllHanzi(w.c_str());
 }
 
+// The class of the one item that word generation makes of `words`, or
+// kPlain when it makes more than one or no number or time.
+WordClass ComposedClass(const std::vector<std::string>& words) {
+  NumberItem item = ReadNumberItem(words, 0, false, {});
+  if (item.words != words.size()) return WordClass::kPlain;
+  switch (item.kind) {
+    case NumberItemKind::kNumber: return WordClass::kNumber;
+    case NumberItemKind::kTime: return WordClass::kTime;
+    default: return WordClass::kPlain;
+  }
+}
+
 }  // namespace
 
 const char* ClassText(WordClass c) {
@@ -98,33 +87,18 @@ int ClassTag(WordClass c) {
 }
 
 WordClass ClassifyText(const std::string& word) {
-  if (word.empty() || IsExceptionChar(word)) return WordClass::kPlain;
-  if (PassesNumberTest(word)) {
-    // A numeral ending in 点 is read as a time of day.
-    if (EndsWith(word, kHourChar) || word == kHourChar) return WordClass::kTime;
-    return WordClass::kNumber;
+  if (word.empty()) return WordClass::kPlain;
+  // A corpus word reaches word generation as one path word, or as a
+  // numeral and the unit after it (１９９８ 年, 六 月份); it is a number or a
+  // time when either reading makes one item of it.
+  WordClass c = ComposedClass({word});
+  for (std::size_t i = 0; c == WordClass::kPlain && i < word.size();) {
+    i += static_cast<unsigned char>(word[i]) >= 0x80 && i + 1 < word.size()
+             ? 2
+             : 1;
+    if (i < word.size()) c = ComposedClass({word.substr(0, i), word.substr(i)});
   }
-  // A number followed by a time unit, or a year number followed by 年.
-  std::string head;
-  if (EndsWith(word, kMonthSuffix)) {
-    head = word.substr(0, word.size() - std::strlen(kMonthSuffix));
-  } else if (word.size() > 2 &&
-             FindAligned(kTimeUnits, word.c_str() + word.size() - 2) >= 0 &&
-             (static_cast<unsigned char>(word[word.size() - 2]) >= 0x80)) {
-    head = word.substr(0, word.size() - 2);
-  } else if (EndsWith(word, kYearChar)) {
-    head = word.substr(0, word.size() - 2);
-  }
-  if (!head.empty() && !IsExceptionChar(head) && PassesNumberTest(head)) {
-    // Word generation joins 年 only to a year number (１９９８年, 一九九八年);
-    // 百年 or 上一年 come out as a number and 年, so the corpus word is
-    // left a plain word that the dictionary offers whole.
-    if (EndsWith(word, kYearChar) && !EndsWith(word, kMonthSuffix) &&
-        !CSegment::IsYearNumber(head.c_str())) {
-      return WordClass::kPlain;
-    }
-    return WordClass::kTime;
-  }
+  if (c != WordClass::kPlain) return c;
   if (IsLetterText(word)) return WordClass::kString;
   return WordClass::kPlain;
 }

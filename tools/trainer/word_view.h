@@ -28,9 +28,10 @@ const char* ClassText(WordClass c);
 int ClassTag(WordClass c);
 
 // What word generation makes of `word` when it stands alone on a path: a
-// number (digits, Chinese numerals, "第一"), a time (a number followed by
-// one of 月日时分秒, 月份, a year number followed by 年, a numeral ending in
-// 点), a letter string, or a plain word. Names are not decided here.
+// number or a time when the engine's number and time rule
+// (engine/segment/number_words.h) makes one item of it, read as one path
+// word or as a numeral and the unit after it (１９９８年, 六月份, 十点,
+// 第一); else a letter string, or a plain word. Names are not decided here.
 WordClass ClassifyText(const std::string& word);
 
 // True when `word` can be stored in a dictionary: its first character has a
