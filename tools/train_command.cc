@@ -47,6 +47,8 @@ const char kUsage[] =
     "                        (also as the rough pass's cells; default)\n"
     "  --no-markers          leave the sentence markers out of coreDict.dct\n"
     "  --min-bigram-count N  least count of a stored bigram (default 3)\n"
+    "  --min-surname-count N least count of a word kept as a surname in\n"
+    "                        the person role dictionary (default 2)\n"
     "  --unknown-as-places N experiment: teach the place model plain words\n"
     "                        seen at most N times as unknown words\n"
     "  --unknown-folds N     folds over which words missing from the other\n"
@@ -70,7 +72,7 @@ const char kUsage[] =
     "  --role-dict-scale X   multiply the role dictionaries' counts by X as well\n"
     "  --quiet               print nothing but errors\n";
 
-// A comma-separated list of stage masks from 0 to 15: "0,7,15".
+// A comma-separated list of stage masks from 0 to kAllStages: "0,7,31".
 bool ParseMasks(const std::string& text, std::vector<int>* masks) {
   masks->clear();
   size_t pos = 0;
@@ -78,7 +80,7 @@ bool ParseMasks(const std::string& text, std::vector<int>* masks) {
     size_t comma = text.find(',', pos);
     if (comma == std::string::npos) comma = text.size();
     int m = 0;
-    if (!ParseInt(std::string_view(text).substr(pos, comma - pos), 0, 15,
+    if (!ParseInt(std::string_view(text).substr(pos, comma - pos), 0, kAllStages,
                   &m)) {
       return false;
     }
@@ -111,7 +113,7 @@ int RunTrainCommand(int argc, char** argv) {
   parser.Text("--gold", "a file", &gold);
   parser.Text("--segmented", "a file", &segmented);
   parser.Text("--data", "a folder", &data);
-  parser.Option("--mask", "a comma-separated list of masks from 0 to 15",
+  parser.Option("--mask", "a comma-separated list of masks from 0 to 31",
                 [&](const std::string& v) { return ParseMasks(v, &masks); });
   parser.Text("--dump", "a path prefix", &dumpPrefix);
   parser.Flag("--score", &score);

@@ -36,9 +36,6 @@ int CoreCount() {
 }
 
 bool ParseStages(const std::string& text, int* stages) {
-  constexpr int kAllStages = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON |
-                             STAGE_TRANSLIT | STAGE_UNKNOWN;
-  static_assert(kAllStages == 31, "kStagesWanted names the highest mask");
   return ParseInt(text, 0, kAllStages, stages);
 }
 

@@ -34,6 +34,9 @@ constexpr uint16_t STAGE_PLACE = 2;
 constexpr uint16_t STAGE_PERSON = 4;
 constexpr uint16_t STAGE_TRANSLIT = 8;
 constexpr uint16_t STAGE_UNKNOWN = 16;
+// Every stage: the highest mask a caller may ask for.
+constexpr int kAllStages = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON |
+                           STAGE_TRANSLIT | STAGE_UNKNOWN;
 
 constexpr int kSentenceBytes = 2600;
 constexpr int kMaxChunkBytes = kSentenceBytes - 13;  // 2587: chunk + markers + 0

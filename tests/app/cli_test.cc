@@ -413,6 +413,18 @@ TEST_F(CliTest, StagesSevenIsTheSeedPipeline) {
             0);
   EXPECT_EQ(ReadFile(split), "铁 栅 栏 很 好 ");
   EXPECT_EQ(Run({"batch", work, "--data", data(), "--stages", "32"}).status, 2);
+
+  // The trainer's scoring runs every mask the commands accept.
+  const std::string gold = tmp_.path() + "/gold.txt";
+  WriteFile(gold, "20260101-01-001-001/m  铁栅栏/n  很/d  好/a\n");
+  const std::string dump = tmp_.path() + "/eval";
+  const RunResult eval = Run({"train", "--eval", "--gold", gold, "--data",
+                              data(), "--mask", "7,31", "--dump", dump,
+                              "--quiet"});
+  ASSERT_EQ(eval.status, 0) << eval.err;
+  EXPECT_NE(eval.out.find("mask 31"), std::string::npos) << eval.out;
+  EXPECT_NE(ReadFile(dump + ".31.txt").find("铁栅栏"), std::string::npos);
+  EXPECT_EQ(ReadFile(dump + ".7.txt").find("铁栅栏"), std::string::npos);
 }
 
 TEST_F(CliTest, SegmentFailures) {

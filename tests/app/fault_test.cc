@@ -370,6 +370,8 @@ TEST_F(FaultTest, TrainFaults) {
        2, "--unknown-as-places"},
       {{"train", "--eval", "--gold", gold, "--data", data(), "--mask", "7x"},
        2, "--mask"},
+      {{"train", "--eval", "--gold", gold, "--data", data(), "--mask", "32"},
+       2, "--mask"},
       {{"train", "--corpus", Path("empty.txt"), "--out", out}, 1,
        "no annotated words"},
       {{"train", "--corpus", Path("ids.txt"), "--out", out}, 1,
@@ -392,6 +394,24 @@ TEST_F(FaultTest, TrainFaults) {
   }
   EXPECT_EQ(ReadTree(out), (std::map<std::string, std::string>{
                                {"coreDict.dct", "old"}}));
+}
+
+// A scoring dump that cannot be written in full is a failure that names it.
+TEST_F(FaultTest, EvalDumpThatCannotBeWrittenFails) {
+  const std::string gold = Path("gold.txt");
+  WriteFile(gold, "我们/r  喜欢/v  读书/v\n");
+  ChildOptions limited;
+  limited.fileSizeLimit = 4;  // less than the one segmented line
+  const std::string prefix = Path("dump");
+  const Outcome r = RunVeldra({"train", "--eval", "--gold", gold, "--data",
+                               data(), "--mask", "0", "--dump", prefix,
+                               "--quiet"},
+                              limited);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(prefix + ".0.txt: cannot write the file"),
+            std::string::npos)
+      << r.err;
 }
 
 // Training whose writes fail part-way leaves the output folder as it was
