@@ -106,7 +106,10 @@ std::string LoadPool(CSegmenterPool* pool, const py::object& data,
                            .cast<std::string>();
   const DataDirChoice dir = FindData(flag);
   if (!IsDirectory(dir.dir)) {
-    throw MissingFileError("data folder " + dir.dir + " (" + dir.source +
+    // The folder's source as a Python caller knows it.
+    const std::string source =
+        data.is_none() ? dir.source : std::string("given as data=");
+    throw MissingFileError("data folder " + dir.dir + " (" + source +
                            "): no such directory");
   }
   const std::vector<std::string> dictPaths = PathList(userDicts);

@@ -150,7 +150,7 @@ class ErrorTest(unittest.TestCase):
                 f.write("好词 100 n\n坏词 many n\n")
             cases = [
                 (dict(data=os.path.join(tmp, "none")), FileNotFoundError,
-                 "none"),
+                 "none (given as data=)"),
                 (dict(data=missing_core), FileNotFoundError, "coreDict.dct"),
                 (dict(data=broken), ValueError, "coreDict.dct"),
                 (dict(data=DATA, user_dict=os.path.join(tmp, "no.txt")),
