@@ -306,100 +306,107 @@ int CSpan::LoadPosCandidates(int j, const WordItem& item,
   return count;
 }
 
-int CSpan::AddDefaultCandidates(int j) {
-  Position& position = positions_[j];
-  const char* word = position.word;
+int DefaultRoles(TaggerKind kind, const char* word, DefaultRole* out) {
   const int length = static_cast<int>(std::strlen(word));
-  auto frequency = [&](int r) {
-    return static_cast<double>(context.TagFrequency(r));
-  };
-  auto a = [&](int r) { return 1.0 / (frequency(r) + 1); };
-  auto b = [&](int r) { return 1.0 / (2 * frequency(r) + 1); };
-  auto c = [&](int r) { return 1.0 / (4 * frequency(r) + 1); };
-  auto d = [&](int r) { return 1.0 / (8 * frequency(r) + 1); };
-  auto e = [&](int r) {
-    double f = frequency(r);
-    return f == 0 ? kInfinity : 1.0 / (8 * f);
-  };
   int count = 0;
-  auto add = [&](int r, double cost) {
-    position.candidates[count++] = Slot{r, cost, 0};
-  };
+  auto add = [&](int r, DefaultCost cost) { out[count++] = DefaultRole{r, cost}; };
   auto addRareRoles = [&] {
-    add(role::kBefore, e(role::kBefore));
-    add(role::kAfter, e(role::kAfter));
-    add(role::kBetween, e(role::kBetween));
+    add(role::kBefore, DefaultCost::kOver8Strict);
+    add(role::kAfter, DefaultCost::kOver8Strict);
+    add(role::kBetween, DefaultCost::kOver8Strict);
   };
   auto addForeignRoles = [&] {
-    add(role::kUntrainedForeign41, e(role::kUntrainedForeign41));
-    add(role::kUntrainedForeign42, e(role::kUntrainedForeign42));
-    add(role::kUntrainedForeign43, e(role::kUntrainedForeign43));
+    add(role::kUntrainedForeign41, DefaultCost::kOver8Strict);
+    add(role::kUntrainedForeign42, DefaultCost::kOver8Strict);
+    add(role::kUntrainedForeign43, DefaultCost::kOver8Strict);
   };
+  using enum DefaultCost;
 
   switch (kind) {
     case Person:
       if (FindAligned("××", word) >= 0) {
-        add(role::kGivenStandIn, a(role::kGivenStandIn));
+        add(role::kGivenStandIn, kOver1);
         break;
       }
       [[fallthrough]];
     case Place:
       if (length >= 4) {
-        add(role::kOther, a(role::kOther));
+        add(role::kOther, kOver1);
         addRareRoles();
       } else if (length == 2) {
         int charKind = CharKind(word);
-        add(role::kOther, a(role::kOther));
+        add(role::kOther, kOver1);
         if (charKind == Hanzi || charKind == OtherChar) {
           // Person: surname, given-name characters; place: name words and
           // the suffix.
           for (int r = role::kSurname; r <= role::kGivenSingle; ++r) {
-            add(r, a(r));
+            add(r, kOver1);
           }
         }
         addRareRoles();
       } else {
-        add(role::kOther, a(role::kOther));
+        add(role::kOther, kOver1);
       }
       break;
     case Transliteration:
       if (!IsAllHanzi(word)) {
         if (IsAllFullwidthLetters(word)) {
-          add(role::kOther, a(role::kOther));
-          add(role::kNameFirst, a(role::kNameFirst));
-          add(role::kBefore, a(role::kBefore));
-          add(role::kNameMiddle, b(role::kNameMiddle));
-          add(role::kNameLast, b(role::kNameLast));
-          add(role::kAfter, b(role::kAfter));
-          add(role::kBetween, b(role::kBetween));
+          add(role::kOther, kOver1);
+          add(role::kNameFirst, kOver1);
+          add(role::kBefore, kOver1);
+          add(role::kNameMiddle, kOver2);
+          add(role::kNameLast, kOver2);
+          add(role::kAfter, kOver2);
+          add(role::kBetween, kOver2);
         } else {
-          add(role::kOther, a(role::kOther));
+          add(role::kOther, kOver1);
         }
         addForeignRoles();
       } else if (length >= 4) {
-        add(role::kOther, a(role::kOther));
+        add(role::kOther, kOver1);
         addForeignRoles();
       } else if (length == 2) {
-        add(role::kOther, a(role::kOther));
-        add(role::kNameFirst, b(role::kNameFirst));
-        add(role::kNameMiddle, b(role::kNameMiddle));
-        add(role::kNameLast, b(role::kNameLast));
-        add(role::kUntrained30, d(role::kUntrained30));
-        add(role::kBefore, c(role::kBefore));
-        add(role::kAfter, c(role::kAfter));
-        add(role::kBetween, c(role::kBetween));
-        add(role::kUntrained21, b(role::kUntrained21));
-        add(role::kUntrained22, b(role::kUntrained22));
+        add(role::kOther, kOver1);
+        add(role::kNameFirst, kOver2);
+        add(role::kNameMiddle, kOver2);
+        add(role::kNameLast, kOver2);
+        add(role::kUntrained30, kOver8);
+        add(role::kBefore, kOver4);
+        add(role::kAfter, kOver4);
+        add(role::kBetween, kOver4);
+        add(role::kUntrained21, kOver2);
+        add(role::kUntrained22, kOver2);
         // Untrained in this model too (the person model's joined surname
         // and given character).
-        add(role::kSurnameGivenFirst, b(role::kSurnameGivenFirst));
+        add(role::kSurnameGivenFirst, kOver2);
         addForeignRoles();
       } else {
-        add(role::kOther, a(role::kOther));
+        add(role::kOther, kOver1);
       }
       break;
     case Pos:
       break;
+  }
+  return count;
+}
+
+int CSpan::AddDefaultCandidates(int j) {
+  Position& position = positions_[j];
+  DefaultRole roles[kMaxDefaultRoles];
+  const int count = DefaultRoles(kind, position.word, roles);
+  for (int k = 0; k < count; ++k) {
+    const double f = context.TagFrequency(roles[k].role);
+    double cost = 0;
+    switch (roles[k].cost) {
+      case DefaultCost::kOver1: cost = 1.0 / (f + 1); break;
+      case DefaultCost::kOver2: cost = 1.0 / (2 * f + 1); break;
+      case DefaultCost::kOver4: cost = 1.0 / (4 * f + 1); break;
+      case DefaultCost::kOver8: cost = 1.0 / (8 * f + 1); break;
+      case DefaultCost::kOver8Strict:
+        cost = f == 0 ? kInfinity : 1.0 / (8 * f);
+        break;
+    }
+    position.candidates[k] = Slot{roles[k].role, cost, 0};
   }
   return count;
 }

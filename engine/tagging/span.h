@@ -33,6 +33,28 @@ constexpr int kMaxListedTags = kMaxCandidates - 2;
 constexpr int kPosStartTag = 0;
 constexpr int kPosClosingTag = 1;
 
+// How a role tagger weighs a default candidate of role r, with F(r) its
+// frequency in the statistics: a cost of 1 / (k F(r) + 1) for k = 1, 2, 4
+// or 8, or 1 / (8 F(r)), infinite while F(r) is 0.
+enum class DefaultCost : signed char {
+  kOver1,
+  kOver2,
+  kOver4,
+  kOver8,
+  kOver8Strict,
+};
+struct DefaultRole {
+  int role;
+  DefaultCost cost;
+};
+constexpr int kMaxDefaultRoles = 14;
+
+// The candidates a role tagger of `kind` gives a word that neither its role
+// dictionary nor the core dictionary lists, written to `out` (room for
+// kMaxDefaultRoles); returns their count, 0 for kind Pos. The trainer uses
+// the count: a word with one candidate closes the tagger's segment.
+int DefaultRoles(TaggerKind kind, const char* word, DefaultRole* out);
+
 struct FoundSpan {
   int start = 0;  // byte offsets from the start of the result, end exclusive
   int end = 0;

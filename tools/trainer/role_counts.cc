@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "engine/tagging/span.h"
 #include "engine/text/class_words.h"
 #include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
@@ -270,22 +271,11 @@ std::vector<Piece> AssignRoles(RoleModelKind kind, const std::string& text,
 }
 
 // Number of candidates the role tagger gives a word without dictionary
-// entries (the default candidates), as far as the count matters here.
+// entries (its default candidates).
 int DefaultCandidateCount(RoleModelKind kind, const std::string& w) {
-  const int len = static_cast<int>(w.size());
-  if (kind == RoleModelKind::kTranslit) {
-    if (!IsAllHanzi(w.c_str())) {
-      return IsAllFullwidthLetters(w.c_str()) ? 10 : 4;
-    }
-    return len >= 4 ? 4 : (len == 2 ? 14 : 1);
-  }
-  if (kind == RoleModelKind::kPerson && FindAligned("××", w.c_str()) >= 0) return 1;
-  if (len >= 4) return 4;
-  if (len == 2) {
-    int k = CharKind(w.c_str());
-    return (k == Hanzi || k == OtherChar) ? 8 : 4;
-  }
-  return 1;
+  static constexpr TaggerKind kTaggers[] = {Person, Place, Transliteration};
+  DefaultRole roles[kMaxDefaultRoles];
+  return DefaultRoles(kTaggers[static_cast<int>(kind)], w.c_str(), roles);
 }
 
 }  // namespace
