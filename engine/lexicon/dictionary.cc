@@ -337,6 +337,22 @@ bool CDictionary::ListTags(char* word, int* tags, int* frequencies,
   Location location;
   if (!LocateWord(word, &location)) return false;
   const std::vector<DictEntry>& entries = contents_->buckets[location.bucket];
+  if (contents_->index.indexed(location.bucket)) {
+    // The index knows the run of entries holding the text.
+    WordRun run;
+    if (!contents_->index.Find(contents_->buckets, location.bucket,
+                               location.stored, &run) ||
+        run.count == 0) {
+      return false;
+    }
+    const int n = std::min(run.count, capacity);
+    for (int k = 0; k < n; ++k) {
+      tags[k] = entries[run.first + k].tag;
+      frequencies[k] = entries[run.first + k].frequency;
+    }
+    *count = std::max(n, 0);
+    return true;
+  }
   const int found = Find(location.bucket, location.stored, -1);
   if (found < 0) return false;
   int n = 0;

@@ -116,7 +116,7 @@ class CWordFormation {
 
  private:
   // The loaded weights and a hash table over their keys, built at load:
-  // keySlots of index + 1 (0: empty), linear probing, a power of two at least
+  // slots of index + 1 (0: empty), linear probing, a power of two at least
   // twice the key count.
   struct Model {
     Weights weights;

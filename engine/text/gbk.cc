@@ -1,5 +1,7 @@
 #include "engine/text/gbk.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace veldra {
@@ -45,6 +47,61 @@ namespace {
 
 constexpr char kAsciiDelimiters[] = "\"!,.?()[]{}+=";
 
+// Membership of one- and two-byte needles in a set string, tabled once so
+// that a test costs a bit lookup instead of a strstr over the set. Built
+// either with the needles found anywhere in the set (what strstr finds) or
+// only at even offsets (what FindAligned finds).
+class NeedleTable {
+ public:
+  NeedleTable(const char* set, bool aligned) {
+    const std::size_t length = std::strlen(set);
+    const std::size_t step = aligned ? 2 : 1;
+    for (std::size_t i = 0; i < length; i += step) {
+      const unsigned a = static_cast<unsigned char>(set[i]);
+      singles_[a / 64] |= std::uint64_t{1} << (a % 64);
+      if (i + 1 < length) {
+        const unsigned pair = (a << 8) | static_cast<unsigned char>(set[i + 1]);
+        pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+      }
+    }
+  }
+  // Whether the zero-terminated needle `ch` (at most two bytes before its
+  // terminator) occurs; the empty needle occurs in every set.
+  bool Has(const char* ch) const {
+    const unsigned a = static_cast<unsigned char>(ch[0]);
+    if (a == 0) return true;
+    const unsigned b = static_cast<unsigned char>(ch[1]);
+    if (b == 0) return (singles_[a / 64] >> (a % 64)) & 1;
+    const unsigned pair = (a << 8) | b;
+    return (pairs_[pair / 64] >> (pair % 64)) & 1;
+  }
+
+ private:
+  std::array<std::uint64_t, 4> singles_{};
+  std::array<std::uint64_t, 1024> pairs_{};
+};
+
+const NeedleTable& SignTable() {
+  static const NeedleTable table(kSignSet, false);
+  return table;
+}
+const NeedleTable& SeparatorTable() {
+  static const NeedleTable table(kSeparatorSet, true);
+  return table;
+}
+const NeedleTable& UnitTable() {
+  static const NeedleTable table(kUnitSet, true);
+  return table;
+}
+const NeedleTable& NumeralTable() {
+  static const NeedleTable table(kNumeralSet, true);
+  return table;
+}
+const NeedleTable& LeadingNumeralTable() {
+  static const NeedleTable table(kLeadingNumeralSet, true);
+  return table;
+}
+
 inline unsigned Byte(const char* text, int i) {
   return static_cast<unsigned char>(text[i]);
 }
@@ -63,7 +120,7 @@ int ReadChar(const char* text, int length, int* i, char ch[3]) {
 
 bool IsSeparator(const char* ch) {
   if (ch[1] == 0 && (ch[0] == '.' || ch[0] == '/')) return true;
-  return FindAligned(kSeparatorSet, ch) >= 0;
+  return SeparatorTable().Has(ch);
 }
 
 void SkipFullwidthDigits(const char* text, int length, int* i) {
@@ -140,7 +197,7 @@ bool IsArabicNumber(const char* text) {
   // An optional sign.
   if (length > 0) {
     ReadChar(text, length, &i, ch);
-    if (std::strstr(kSignSet, ch) == nullptr) i = 0;
+    if (!SignTable().Has(ch)) i = 0;
   }
   // Full-width digits with at most one separator.
   SkipFullwidthDigits(text, length, &i);
@@ -167,7 +224,7 @@ bool IsArabicNumber(const char* text) {
   // At most one unit at the very end.
   if (i >= length) return true;
   n = ReadChar(text, length, &i, ch);
-  if (!(FindAligned(kUnitSet, ch) >= 0 || (ch[0] == '%' && ch[1] == 0))) {
+  if (!(UnitTable().Has(ch) || (ch[0] == '%' && ch[1] == 0))) {
     i -= n;
   }
   return i >= length;
@@ -177,15 +234,15 @@ bool IsChineseNumber(const char* text) {
   int length = static_cast<int>(std::strlen(text));
   int i = 0;
   while (i < length) {
-    if (std::strncmp(text + i, "分之", 4) == 0) {
+    if (length - i >= 4 && std::memcmp(text + i, "分之", 4) == 0) {
       i += 4;
       continue;
     }
     // Two bytes at a time; a one-byte character goes with the byte after
     // it (the terminator at the very end).
     char ch[3] = {text[i], text[i + 1], 0};
-    if (FindAligned(kNumeralSet, ch) >= 0 ||
-        (i == 0 && FindAligned(kLeadingNumeralSet, ch) >= 0)) {
+    if (NumeralTable().Has(ch) ||
+        (i == 0 && LeadingNumeralTable().Has(ch))) {
       i += 2;
       continue;
     }

@@ -143,6 +143,36 @@ TEST(TextTest, IsChineseNumber) {
   }
 }
 
+// Every one- and two-byte character alone, against the set strings: a
+// number test must find a character of its sets exactly where strstr (the
+// sign set) or FindAligned (the others) finds it, misaligned pairs and lone
+// lead bytes included.
+TEST(TextTest, NumberTestsAgreeWithTheSetStringsForEveryCharacter) {
+  auto anywhere = [](const char* set, const char* ch) {
+    return std::strstr(set, ch) != nullptr;
+  };
+  auto aligned = [](const char* set, const char* ch) {
+    return FindAligned(set, ch) >= 0;
+  };
+  for (unsigned a = 1; a < 256; ++a) {
+    for (unsigned b = 0; b < 256; ++b) {
+      const char ch[3] = {static_cast<char>(a), static_cast<char>(b), 0};
+      if (b != 0 && a < 0x80) continue;  // two characters, not one
+      const bool oneByte = b == 0;
+      const bool digit = oneByte ? (a >= '0' && a <= '9')
+                                 : (a == 0xA3 && b >= 0xB0 && b <= 0xB9);
+      const bool arabic =
+          anywhere(kSignSet, ch) || digit || aligned(kSeparatorSet, ch) ||
+          aligned(kUnitSet, ch) ||
+          (oneByte && (a == '.' || a == '/' || a == '%'));
+      EXPECT_EQ(IsArabicNumber(ch), arabic) << Hex(ch);
+      const bool chinese =
+          aligned(kNumeralSet, ch) || aligned(kLeadingNumeralSet, ch);
+      EXPECT_EQ(IsChineseNumber(ch), chinese) << Hex(ch);
+    }
+  }
+}
+
 TEST(TextTest, CountCharsInSet) {
   EXPECT_EQ(CountCharsInSet("12a", kDigitSet), 2);
   EXPECT_EQ(CountCharsInSet("", kDigitSet), 0);
