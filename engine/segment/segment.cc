@@ -40,7 +40,8 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
 
   // Prior frequency of every word: its value, or for a class word (negative
   // tag) the frequency the core dictionary keeps for its class text.
-  std::vector<double> prior(count);
+  std::vector<double>& prior = prior_;
+  prior.assign(count, 0);
   std::string buffer;
   for (int a = 0; a < count; ++a) {
     const Cell& cell = cells[a];
@@ -58,7 +59,8 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
   // predecessors are one run, and the edges come out in column-first order:
   // every SetCell appends. Only edges to a later word are made (a word at
   // col <= row, which no net holds, would otherwise lead to itself).
-  std::vector<int> byEnd(count);
+  std::vector<int>& byEnd = byEnd_;
+  byEnd.resize(count);
   for (int a = 0; a < count; ++a) byEnd[a] = a;
   std::stable_sort(byEnd.begin(), byEnd.end(), [&](int x, int y) {
     return cells[x].col < cells[y].col;
@@ -143,10 +145,9 @@ bool CSegment::RoughSegment(const char* sentence,
                             const CDictionary& bigramDictionary,
                             double smoothing) {
   segGraph.BuildWordNet(sentence, coreDictionary);
-  CDynamicArray graph(false);
   BuildBigramGraph(bigramDictionary, coreDictionary, segGraph.wordNet(),
-                   &graph, smoothing);
-  FindPaths(graph);
+                   &graph_, smoothing);
+  FindPaths(graph_);
   candidateNet.Clear();
   ComposeResults();
   return true;
@@ -155,10 +156,9 @@ bool CSegment::RoughSegment(const char* sentence,
 bool CSegment::RefineSegment(const CDictionary& bigramDictionary,
                              const CDictionary& coreDictionary,
                              double smoothing) {
-  CDynamicArray graph(false);
-  BuildBigramGraph(bigramDictionary, coreDictionary, candidateNet, &graph,
+  BuildBigramGraph(bigramDictionary, coreDictionary, candidateNet, &graph_,
                    smoothing);
-  FindPaths(graph);
+  FindPaths(graph_);
   // From here on the words are looked up among the candidates.
   segGraph.wordNet().CopyFrom(candidateNet);
   candidateNet.Clear();

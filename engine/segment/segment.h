@@ -95,6 +95,11 @@ class CSegment {
 
   // (row, col) of each cell of the last source net, in its order.
   std::vector<std::pair<unsigned, unsigned>> wordKeys_;
+  // The bigram graph of the last pass, kept so that its storage is reused
+  // from sentence to sentence.
+  CDynamicArray graph_{false};
+  std::vector<double> prior_;  // BuildBigramGraph's working arrays
+  std::vector<int> byEnd_;
   std::vector<std::vector<int>> paths_;
   std::vector<std::string> pathWords_;  // texts of the path being composed
   std::vector<Draft> drafts_;
