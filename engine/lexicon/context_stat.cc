@@ -111,13 +111,6 @@ bool CContextStat::LoadFile(const std::string& path, std::string* error) {
   return true;
 }
 
-int CContextStat::IndexOf(int tag) const {
-  if (tag >= 0 && static_cast<std::size_t>(tag) < indexOfTag_.size()) {
-    return indexOfTag_[tag];
-  }
-  return SearchTag(tag);
-}
-
 int CContextStat::SearchTag(int tag) const {
   int lo = 0;
   int hi = static_cast<int>(tagTable_.size()) - 1;
@@ -134,24 +127,9 @@ int CContextStat::SearchTag(int tag) const {
   return -1;
 }
 
-int CContextStat::TagFrequency(int tag) const {
-  if (records_.empty()) return 0;
-  int index = IndexOf(tag);
-  if (index < 0) return 0;
-  return records_.front().tagFrequencies[index];
-}
-
 double CContextStat::TransitionScore(int previous, int current) const {
   if (records_.empty()) return kScoreFloor;
   return ScoreAt(IndexOf(previous), IndexOf(current));
-}
-
-double CContextStat::LogTransitionScore(int previous, int current) const {
-  if (records_.empty()) return floorLog_;
-  const int p = IndexOf(previous);
-  const int c = IndexOf(current);
-  if (p < 0 || c < 0) return floorLog_;
-  return logScores_[p * tagTable_.size() + c];
 }
 
 double CContextStat::LogTransitionScorePlusOne(int previous,

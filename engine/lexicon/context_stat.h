@@ -9,6 +9,7 @@
 #ifndef VELDRA_ENGINE_LEXICON_CONTEXT_STAT_H_
 #define VELDRA_ENGINE_LEXICON_CONTEXT_STAT_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,30 @@ class CContextStat {
   double floorLog_ = 0;
   double floorLogPlusOne_ = 0;
 };
+
+// The queries of every tagging step, inline.
+inline int CContextStat::IndexOf(int tag) const {
+  if (tag >= 0 && static_cast<std::size_t>(tag) < indexOfTag_.size()) {
+    return indexOfTag_[tag];
+  }
+  return SearchTag(tag);
+}
+
+inline int CContextStat::TagFrequency(int tag) const {
+  if (records_.empty()) return 0;
+  const int index = IndexOf(tag);
+  if (index < 0) return 0;
+  return records_.front().tagFrequencies[index];
+}
+
+inline double CContextStat::LogTransitionScore(int previous,
+                                               int current) const {
+  if (records_.empty()) return floorLog_;
+  const int p = IndexOf(previous);
+  const int c = IndexOf(current);
+  if (p < 0 || c < 0) return floorLog_;
+  return logScores_[p * tagTable_.size() + c];
+}
 
 }  // namespace veldra
 

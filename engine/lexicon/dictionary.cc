@@ -19,19 +19,10 @@ struct Location {
   std::string_view prefix;
 };
 
-// Trims leading and trailing spaces of `word` in place and locates it. The
-// kind of the first character is judged before trimming, so a word that
-// begins with a space is trimmed but never located.
-bool LocateWord(char* word, Location* location) {
-  int kind = CharKind(word);
-  std::size_t length = std::strlen(word);
-  while (length > 0 && word[length - 1] == ' ') word[--length] = 0;
-  std::size_t lead = 0;
-  while (lead < length && word[lead] == ' ') ++lead;
-  if (lead > 0) {
-    std::memmove(word, word + lead, length - lead + 1);
-    length -= lead;
-  }
+// Locates `length` bytes at `word` (zero-terminated after them) whose kind
+// of first character is `kind`.
+bool LocateTrimmed(const char* word, std::size_t length, int kind,
+                   Location* location) {
   if (length == 0) return false;
   if (kind == Hanzi) {
     int bucket = CDictionary::BucketOf(word);
@@ -48,6 +39,45 @@ bool LocateWord(char* word, Location* location) {
   }
   return location->stored.size() < static_cast<std::size_t>(kMaxWordBytes);
 }
+
+// Trims leading and trailing spaces of `word` in place and locates it. The
+// kind of the first character is judged before trimming, so a word that
+// begins with a space is trimmed but never located.
+bool LocateWord(char* word, Location* location) {
+  int kind = CharKind(word);
+  std::size_t length = std::strlen(word);
+  while (length > 0 && word[length - 1] == ' ') word[--length] = 0;
+  std::size_t lead = 0;
+  while (lead < length && word[lead] == ' ') ++lead;
+  if (lead > 0) {
+    std::memmove(word, word + lead, length - lead + 1);
+    length -= lead;
+  }
+  return LocateTrimmed(word, length, kind, location);
+}
+
+// Locates a word (no zero byte in it) where it is when trimming would not
+// change it and its first character lies wholly inside it: *done tells
+// whether it could; if not, the caller trims a copy.
+bool LocateUntrimmed(std::string_view word, Location* location, bool* done) {
+  *done = word.size() >= 2 &&
+          word.size() < static_cast<std::size_t>(kMaxWordBytes) &&
+          word.front() != ' ' && word.back() != ' ';
+  return *done && LocateTrimmed(word.data(), word.size(), CharKind(word.data()),
+                                location);
+}
+
+// The first kMaxWordBytes - 1 bytes of `word`, zero-terminated, for the
+// lookups that trim in place.
+struct WordCopy {
+  explicit WordCopy(std::string_view word) {
+    const std::size_t n =
+        std::min(word.size(), static_cast<std::size_t>(kMaxWordBytes - 1));
+    std::memcpy(text, word.data(), n);
+    text[n] = 0;
+  }
+  char text[kMaxWordBytes];
+};
 
 // Binary search for (stored, tag) in one bucket. Returns the position found
 // (with tag -1 the first entry of that text) or -1; when nothing is found,
@@ -318,6 +348,45 @@ int CDictionary::AddWords(const std::vector<DictWord>& words) {
   return applied;
 }
 
+bool CDictionary::ContainsWordOf(std::string_view word, int tag) const {
+  Location location;
+  bool done = false;
+  if (LocateUntrimmed(word, &location, &done)) {
+    return Find(location.bucket, location.stored, tag) >= 0;
+  }
+  if (done) return false;
+  WordCopy copy(word);
+  return ContainsWord(copy.text, tag);
+}
+
+int CDictionary::WordFrequencyOf(std::string_view word, int tag) const {
+  Location location;
+  bool done = false;
+  if (LocateUntrimmed(word, &location, &done)) {
+    const int found = Find(location.bucket, location.stored, tag);
+    return found >= 0 ? contents_->buckets[location.bucket][found].frequency
+                      : 0;
+  }
+  if (done) return 0;
+  WordCopy copy(word);
+  return WordFrequency(copy.text, tag);
+}
+
+bool CDictionary::ListTagsOf(std::string_view word, int* tags,
+                             int* frequencies, int capacity,
+                             int* count) const {
+  Location location;
+  bool done = false;
+  if (LocateUntrimmed(word, &location, &done)) {
+    return ListLocated(location.bucket, location.stored, tags, frequencies,
+                       capacity, count);
+  }
+  *count = 0;
+  if (done) return false;
+  WordCopy copy(word);
+  return ListTags(copy.text, tags, frequencies, capacity, count);
+}
+
 bool CDictionary::ContainsWord(char* word, int tag) const {
   Location location;
   if (!LocateWord(word, &location)) return false;
@@ -336,6 +405,15 @@ bool CDictionary::ListTags(char* word, int* tags, int* frequencies,
   *count = 0;
   Location location;
   if (!LocateWord(word, &location)) return false;
+  return ListLocated(location.bucket, location.stored, tags, frequencies,
+                       capacity, count);
+}
+
+bool CDictionary::ListLocated(int bucket, std::string_view stored, int* tags,
+                              int* frequencies, int capacity,
+                              int* count) const {
+  *count = 0;
+  const Location location{bucket, stored, std::string_view()};
   const std::vector<DictEntry>& entries = contents_->buckets[location.bucket];
   if (contents_->index.indexed(location.bucket)) {
     // The index knows the run of entries holding the text.

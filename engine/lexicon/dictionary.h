@@ -81,6 +81,13 @@ class CDictionary {
   int AddWords(const std::vector<DictWord>& words);
 
   bool ContainsWord(char* word, int tag) const;
+  // The same lookups on a word left as it is: the answers ContainsWord,
+  // WordFrequency and ListTags give for a copy of its first
+  // kMaxWordBytes - 1 bytes, without the copy when no space trims it.
+  bool ContainsWordOf(std::string_view word, int tag) const;
+  int WordFrequencyOf(std::string_view word, int tag) const;
+  bool ListTagsOf(std::string_view word, int* tags, int* frequencies,
+                  int capacity, int* count) const;
   int WordFrequency(char* word, int tag) const;
   // Writes up to `capacity` (tag, frequency) pairs of `word` in stored order.
   bool ListTags(char* word, int* tags, int* frequencies, int capacity,
@@ -116,6 +123,9 @@ class CDictionary {
   // Position of (stored, tag) in the bucket (with tag -1 the first entry
   // of the text), or -1.
   int Find(int bucket, std::string_view stored, int tag) const;
+  // ListTags of a located word.
+  bool ListLocated(int bucket, std::string_view stored, int* tags,
+                   int* frequencies, int capacity, int* count) const;
 
   // The entries by bucket and their index, never changed once built.
   struct Contents {

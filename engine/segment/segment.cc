@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "engine/segment/nshort_path.h"
 
@@ -89,7 +90,8 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
         key[keyLength] = 0;
         // A negative stored count reads as no occurrence.
         pairFrequency =
-            std::max(0, bigramDictionary.WordFrequency(key, kBigramTag));
+            std::max(0, bigramDictionary.WordFrequencyOf(
+                            std::string_view(key, keyLength), kBigramTag));
       }
       const double fa = prior[a];
       const double p =

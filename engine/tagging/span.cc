@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "engine/tagging/roles.h"
 #include "engine/text/class_words.h"
@@ -18,19 +19,10 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// Dictionary lookups trim their argument in place, so they get a copy.
-class LookupText {
- public:
-  explicit LookupText(const char* text) {
-    std::size_t n = strnlen(text, kMaxWordBytes - 1);
-    std::memcpy(text_, text, n);
-    text_[n] = '\0';
-  }
-  char* get() { return text_; }
-
- private:
-  char text_[kMaxWordBytes];
-};
+// A word as the dictionaries look it up: its first kMaxWordBytes - 1 bytes.
+std::string_view LookupText(const char* text) {
+  return std::string_view(text, strnlen(text, kMaxWordBytes - 1));
+}
 
 // Copies at most kWordTextBytes - 1 bytes of `text` (n bytes at most).
 void CopyWord(char* out, const char* text, std::size_t n) {
@@ -140,8 +132,7 @@ bool CSpan::IsSplitItem(const char* text,
   // loaded whole, so that no position is left with an empty word (and
   // without a best tag).
   if (strnlen(text, kWordTextBytes) <= FirstCharLength(text)) return false;
-  LookupText lookup(text);
-  return tagDictionary.ContainsWord(lookup.get(), role::kSplit);
+  return tagDictionary.ContainsWordOf(LookupText(text), role::kSplit);
 }
 
 int CSpan::LoadSegment(const WordItem* items, int first,
@@ -214,20 +205,18 @@ int CSpan::LoadRoleCandidates(int j, const CDictionary& coreDictionary,
                               const CDictionary& tagDictionary) {
   Position& position = positions_[j];
   const char* word = position.word;
-  LookupText lookup(word);
+  std::string_view lookup = LookupText(word);
   if (kind == Transliteration && CharKind(positions_[j - 1].word) == Hanzi) {
     if (std::strcmp(word, ".") == 0) {
-      LookupText fullwidth("．");
-      lookup = fullwidth;
+      lookup = LookupText("．");
     } else if (std::strcmp(word, "-") == 0) {
-      LookupText fullwidth("－");
-      lookup = fullwidth;
+      lookup = LookupText("－");
     }
   }
   int tags[kMaxListedTags];
   int frequencies[kMaxListedTags];
   int n = 0;
-  tagDictionary.ListTags(lookup.get(), tags, frequencies, kMaxListedTags, &n);
+  tagDictionary.ListTagsOf(lookup, tags, frequencies, kMaxListedTags, &n);
   int count = 0;
   for (int k = 0; k < n; ++k) {
     Slot& slot = position.candidates[count++];
@@ -240,10 +229,9 @@ int CSpan::LoadRoleCandidates(int j, const CDictionary& coreDictionary,
   } else if (std::strcmp(word, kEndMarker) == 0) {
     position.candidates[count++] = Slot{role::kClose, 0, 0};
   } else {
-    LookupText coreWord(word);
     int coreCount = 0;
-    coreDictionary.ListTags(coreWord.get(), tags, frequencies, kMaxListedTags,
-                            &coreCount);
+    coreDictionary.ListTagsOf(LookupText(word), tags, frequencies,
+                              kMaxListedTags, &coreCount);
     if (coreCount > 0) {
       double sum = 0;
       for (int k = 0; k < coreCount; ++k) sum += frequencies[k];
@@ -270,11 +258,11 @@ int CSpan::LoadPosCandidates(int j, const WordItem& item,
     position.candidates[0] = Slot{h, cost, 0};
     return 1;
   }
-  LookupText lookup(position.word);
   int tags[kMaxListedTags];
   int frequencies[kMaxListedTags];
   int c = 0;
-  coreDictionary.ListTags(lookup.get(), tags, frequencies, kMaxListedTags, &c);
+  coreDictionary.ListTagsOf(LookupText(position.word), tags, frequencies,
+                            kMaxListedTags, &c);
   auto dictionaryCost = [&](int k) {
     return std::log(context.TagFrequency(tags[k]) + static_cast<double>(c)) -
            std::log(frequencies[k] + 1.0);
@@ -457,9 +445,9 @@ void CSpan::WriteBack(WordItem* items, int first,
     WordItem& item = items[first + k - 1];
     item.tag = positions_[k].bestTag;
     if (item.weight > 0) {
-      LookupText lookup(item.text);
-      if (coreDictionary.ContainsWord(lookup.get(), -1)) {
-        item.weight = coreDictionary.WordFrequency(lookup.get(), item.tag);
+      const std::string_view lookup = LookupText(item.text);
+      if (coreDictionary.ContainsWordOf(lookup, -1)) {
+        item.weight = coreDictionary.WordFrequencyOf(lookup, item.tag);
       }
     }
   }
@@ -484,10 +472,9 @@ double CSpan::SpanCost(int first, int count,
   for (int m = std::max(first, 0); m < first + count && m < kMaxPositions;
        ++m) {
     const Position& position = positions_[m];
-    LookupText lookup(position.word);
     sum += std::log(context.TagFrequency(position.bestTag) + 1.0) -
-           std::log(roleDictionary.WordFrequency(lookup.get(),
-                                                 position.bestTag) +
+           std::log(roleDictionary.WordFrequencyOf(LookupText(position.word),
+                                                   position.bestTag) +
                     1.0);
   }
   return sum;
