@@ -5,23 +5,18 @@
 
 namespace veldra {
 
-namespace {
-
-struct Edge {
-  unsigned from;
-  unsigned to;
-  double weight;
-};
-
-}  // namespace
-
 CNShortPath::CNShortPath(const CDynamicArray& graph, unsigned rankCount)
-    : graph_(graph),
-      rankCount_(std::max(rankCount, 1u)),
-      vertexCount_(std::max(graph.maxCol(), graph.maxRow()) + 1) {
+    : graph_(graph), rankCount_(std::max(rankCount, 1u)), vertexCount_(0) {
+  Reset();
+}
+
+void CNShortPath::Reset() {
+  pathCount_ = 0;
+  vertexCount_ = std::max(graph_.maxCol(), graph_.maxRow()) + 1;
   const std::size_t slots =
       static_cast<std::size_t>(vertexCount_) * rankCount_;
-  predecessors_.resize(slots);
+  if (predecessors_.size() < slots) predecessors_.resize(slots);
+  for (std::size_t i = 0; i < slots; ++i) predecessors_[i].Clear();
   bestWeights_.assign(slots, kAbsentValue);
   ranked_.assign(vertexCount_, 0);
 }
@@ -32,7 +27,8 @@ bool CNShortPath::Search() {
   if (vertexCount_ <= 1) return true;
   // The edges into a vertex are one run of the column-first list, by
   // ascending row. A row-first graph is brought into that order first.
-  std::vector<Edge> edges;
+  std::vector<Edge>& edges = edges_;
+  edges.clear();
   edges.reserve(graph_.size());
   for (const Cell& cell : graph_.cells()) {
     edges.push_back(Edge{cell.row, cell.col, cell.value});
@@ -43,7 +39,7 @@ bool CNShortPath::Search() {
     });
   }
 
-  CQueue candidates;
+  CQueue& candidates = candidates_;
   std::size_t next = 0;
   for (unsigned v = 1; v < vertexCount_; ++v) {
     candidates.Clear();

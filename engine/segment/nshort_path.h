@@ -6,8 +6,9 @@
 // kMaxPaths of them. With N = 1 the output is every path of minimal total
 // weight (exact floating-point ties), the lighter predecessor vertex first.
 //
-// Calling order: construct, Search, CollectPaths. The graph is read during
-// Search only and must outlive it.
+// Calling order: construct, Search, CollectPaths; after the graph changed,
+// Reset, Search, CollectPaths again. The graph is read during Search only
+// and must outlive the object.
 //
 // Thread-safety: none; one owner at a time.
 #ifndef VELDRA_ENGINE_SEGMENT_NSHORT_PATH_H_
@@ -31,6 +32,10 @@ class CNShortPath {
   CNShortPath(const CNShortPath&) = delete;
   CNShortPath& operator=(const CNShortPath&) = delete;
 
+  // Sizes the tables again from the graph's present extent and empties
+  // them, keeping their storage, so that one object serves a graph that is
+  // rebuilt sentence after sentence. The constructor does this once.
+  void Reset();
   // Fills the best weights and predecessor lists. Always true.
   bool Search();
   // Writes up to kMaxPaths paths into (*paths)[0..]: vertex numbers from 0
@@ -67,12 +72,20 @@ class CNShortPath {
   unsigned rankCount_;
   unsigned vertexCount_;
   // Indexed v * rankCount + k; the entries of vertex 0 are unused.
-  std::vector<CQueue> predecessors_;
+  std::vector<CQueue> predecessors_;  // may hold unused queues beyond
   std::vector<double> bestWeights_;
   // How many ranks of each vertex hold a weight. Reachability is kept apart
   // from the weights, so a path weight of 10000 or more (a long sentence of
   // rare words) is still a path.
   std::vector<unsigned> ranked_;
+  // Search's working storage, kept between searches.
+  struct Edge {
+    unsigned from;
+    unsigned to;
+    double weight;
+  };
+  std::vector<Edge> edges_;
+  CQueue candidates_;
 };
 
 }  // namespace veldra

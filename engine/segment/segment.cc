@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/segment/nshort_path.h"
 
 namespace veldra {
 
@@ -125,10 +124,10 @@ bool CSegment::MapPathToAtoms(std::vector<int>* path) const {
   return true;
 }
 
-void CSegment::FindPaths(const CDynamicArray& graph) {
-  CNShortPath search(graph);
-  search.Search();
-  search.CollectPaths(&paths_, &resultCount);
+void CSegment::FindPaths() {
+  search_.Reset();
+  search_.Search();
+  search_.CollectPaths(&paths_, &resultCount);
 }
 
 void CSegment::ComposeResults() {
@@ -149,7 +148,7 @@ bool CSegment::RoughSegment(const char* sentence,
   segGraph.BuildWordNet(sentence, coreDictionary);
   BuildBigramGraph(bigramDictionary, coreDictionary, segGraph.wordNet(),
                    &graph_, smoothing);
-  FindPaths(graph_);
+  FindPaths();
   candidateNet.Clear();
   ComposeResults();
   return true;
@@ -160,7 +159,7 @@ bool CSegment::RefineSegment(const CDictionary& bigramDictionary,
                              double smoothing) {
   BuildBigramGraph(bigramDictionary, coreDictionary, candidateNet, &graph_,
                    smoothing);
-  FindPaths(graph_);
+  FindPaths();
   // From here on the words are looked up among the candidates.
   segGraph.wordNet().CopyFrom(candidateNet);
   candidateNet.Clear();

@@ -29,6 +29,7 @@
 
 #include "engine/lexicon/dictionary.h"
 #include "engine/segment/dynamic_array.h"
+#include "engine/segment/nshort_path.h"
 #include "engine/segment/seg_graph.h"
 #include "engine/segment/word_item.h"
 
@@ -86,8 +87,8 @@ class CSegment {
     double weight = 0;
   };
 
-  // Path search over `graph` into paths_ and resultCount.
-  void FindPaths(const CDynamicArray& graph);
+  // Path search over graph_ into paths_ and resultCount.
+  void FindPaths();
   // Maps and composes every path found into the results.
   void ComposeResults();
   // Text of the path word over atoms [s, e), at most 99 bytes.
@@ -100,6 +101,7 @@ class CSegment {
   CDynamicArray graph_{false};
   std::vector<double> prior_;  // BuildBigramGraph's working arrays
   std::vector<int> byEnd_;
+  CNShortPath search_{graph_};  // over graph_, its storage reused
   std::vector<std::vector<int>> paths_;
   std::vector<std::string> pathWords_;  // texts of the path being composed
   std::vector<Draft> drafts_;

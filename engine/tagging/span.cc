@@ -502,8 +502,14 @@ bool CSpan::MatchPersonPatterns(const CDictionary& roleDictionary) {
   while (i < n) {
     bool moved = false;
     for (const PersonPattern& pattern : kPersonPatterns) {
-      const int size = static_cast<int>(std::strlen(pattern.letters));
-      if (std::strncmp(letters + i, pattern.letters, size) != 0) continue;
+      // The letters match the pattern's; a mismatch comes at the latest at
+      // the terminator of `letters`, so nothing beyond it is read.
+      int size = 0;
+      while (pattern.letters[size] != '\0' &&
+             letters[i + size] == pattern.letters[size]) {
+        ++size;
+      }
+      if (pattern.letters[size] != '\0') continue;
       if (std::strcmp(positions_[i - 1].word, "·") == 0 ||
           std::strcmp(positions_[i + size].word, "·") == 0) {
         continue;
