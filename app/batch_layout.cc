@@ -95,6 +95,14 @@ void ProcessDocument(CWordSegment& segmenter, char* chunk,
   const TextEncoding input = options.detectEncoding
                                  ? DetectTextEncoding(content)
                                  : options.encoding;
+  if (!options.detectEncoding && input == TextEncoding::Gbk &&
+      DetectTextEncoding(content) == TextEncoding::Utf8) {
+    // Read as asked, but a UTF-8 document read as GBK comes out garbled.
+    result->warnings.push_back(
+        job.inputPath +
+        ": reads as UTF-8 text, but --encoding gbk has it read as GBK; "
+        "its words may come out garbled");
+  }
   if (input == TextEncoding::Utf8) {
     ConversionLoss loss;
     content = Utf8DocumentToGbk(content, &loss);

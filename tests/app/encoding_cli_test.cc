@@ -149,6 +149,15 @@ TEST_F(BatchEncodingTest, CharactersThatCannotBeHeldAreNamedOncePerDocument) {
   EXPECT_NE(r.err.find(tmp_.path() + "/work/class/b.txt: "),
             std::string::npos)
       << r.err;
+
+  // Forced GBK on a UTF-8 document: read as asked, and said; the GBK
+  // document passes without a word.
+  r = Batch({"--encoding", "gbk"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(tmp_.path() + "/work/class/a.txt: reads as UTF-8"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("b.txt"), std::string::npos) << r.err;
 }
 
 }  // namespace
