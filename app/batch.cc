@@ -227,7 +227,7 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
 
   BatchProgress report;
   // Role files that the stages of the batch need but that are missing.
-  report.warnings = g_wordSegment.MissingRoleFiles(g_wordSegment.stageMask);
+  report.warnings = g_wordSegment.MissingModelFiles(g_wordSegment.stageMask);
   // The documents are listed when the run starts, sorted by name.
   BatchPlan plan = PlanBatch(scan);
   for (std::string& w : plan.warnings) report.warnings.push_back(std::move(w));

@@ -356,10 +356,10 @@ class PyDocumentProcessor {
                         EncodingNamed(userDictEncoding));
   }
 
-  std::vector<py::bytes> MissingRoleFiles() const {
+  std::vector<py::bytes> MissingModelFiles() const {
     std::vector<py::bytes> out;
     for (const std::string& m :
-         pool_.model().MissingRoleFiles(pool_.model().stageMask)) {
+         pool_.model().MissingModelFiles(pool_.model().stageMask)) {
       out.emplace_back(m);
     }
     return out;
@@ -505,7 +505,7 @@ released while it segments, so threads run in parallel.
                     const std::string&>(),
            py::arg("data"), py::arg("stages"), py::arg("user_dicts"),
            py::arg("user_dict_encoding"))
-      .def("missing_role_files", &PyDocumentProcessor::MissingRoleFiles)
+      .def("missing_model_files", &PyDocumentProcessor::MissingModelFiles)
       .def("process", &PyDocumentProcessor::Process, py::arg("jobs"),
            py::arg("remove_stop_words"), py::arg("tags"), py::arg("detect"),
            py::arg("encoding"))

@@ -205,13 +205,13 @@ int RunSegmentCommand(int argc, char** argv) {
   segmenter->stageMask = static_cast<uint16_t>(stages);
   // Missing role files: a warning when a stage asked for needs them, a note
   // with --verbose otherwise.
-  for (const std::string& note : segmenter->MissingRoleFiles(stages)) {
+  for (const std::string& note : segmenter->MissingModelFiles(stages)) {
     std::fprintf(stderr, "veldra segment: warning: %s\n", note.c_str());
   }
   if (verbose) {
     const uint16_t others =
         (STAGE_PERSON | STAGE_PLACE | STAGE_TRANSLIT) & ~stages;
-    for (const std::string& note : segmenter->MissingRoleFiles(others)) {
+    for (const std::string& note : segmenter->MissingModelFiles(others)) {
       std::fprintf(stderr, "veldra segment: %s\n", note.c_str());
     }
   }

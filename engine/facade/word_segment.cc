@@ -84,7 +84,7 @@ bool CWordSegment::LoadResourcesFromDir(const std::string& dataDir,
   return true;
 }
 
-std::vector<std::string> CWordSegment::MissingRoleFiles(
+std::vector<std::string> CWordSegment::MissingModelFiles(
     uint16_t stages) const {
   struct Stage {
     uint16_t bit;
@@ -103,6 +103,11 @@ std::vector<std::string> CWordSegment::MissingRoleFiles(
       notes.push_back(path + " is missing: " + stage.what + " (stage " +
                       std::to_string(stage.bit) + ") are not recognized");
     }
+  }
+  if ((stages & STAGE_UNKNOWN) != 0 && !wordFormation.missingFile().empty()) {
+    notes.push_back(wordFormation.missingFile() +
+                    " is missing: unknown ordinary words (stage 16) are not "
+                    "proposed");
   }
   return notes;
 }

@@ -68,10 +68,11 @@ class CWordSegment {
   // model run on as many threads. False, nothing changed, when `model` is
   // not loaded. `model` must not change while this runs.
   bool ShareResources(const CWordSegment& model);
-  // What the last load found missing among the role files, as messages
-  // naming each missing file and what goes without it, for the
-  // recognizers whose stages are in `stages` (STAGE_* bits).
-  std::vector<std::string> MissingRoleFiles(uint16_t stages) const;
+  // What the last load found missing among the files a stage may go
+  // without (the role files, the word-formation model), as messages naming
+  // each missing file and what goes without it, for the stages in `stages`
+  // (STAGE_* bits).
+  std::vector<std::string> MissingModelFiles(uint16_t stages) const;
 
   // User words (engine/lexicon/user_dict.h) enter the core dictionary in
   // memory, and with it the word net and the bigram graph's word costs; the

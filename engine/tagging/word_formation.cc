@@ -1,6 +1,7 @@
 #include "engine/tagging/word_formation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -136,7 +137,17 @@ void CWordFormation::Features(const std::vector<uint32_t>& symbols,
 bool CWordFormation::Load(const std::string& path, std::string* error) {
   Clear();
   File f(std::fopen(path.c_str(), "rb"));
-  if (f == nullptr) return true;  // no model: the stage proposes nothing
+  if (f == nullptr) {
+    const int openErrno = errno;
+    if (openErrno == ENOENT || openErrno == ENOTDIR) {
+      missingFile_ = path;  // no model: the stage proposes nothing
+      return true;
+    }
+    if (error != nullptr) {
+      *error = path + ": cannot open: " + std::strerror(openErrno);
+    }
+    return false;
+  }
   auto fail = [&](const char* why) {
     if (error != nullptr) *error = path + ": " + why;
     return false;
@@ -212,7 +223,10 @@ int CWordFormation::Model::Find(uint64_t key) const {
   }
 }
 
-void CWordFormation::Clear() { data_.reset(); }
+void CWordFormation::Clear() {
+  data_.reset();
+  missingFile_.clear();
+}
 
 bool CWordFormation::Write(const Weights& model, const std::string& path,
                            std::string* error) {

@@ -77,14 +77,20 @@ class CWordFormation {
                        const std::vector<uint32_t>& dictionary, int i,
                        uint64_t* out);
 
-  // Loads a model file. A missing file is no error (the model stays empty
-  // and proposes nothing); a malformed one is: false, *error names it.
+  // Loads a model file. A missing file is no error (the model stays empty,
+  // proposes nothing, and missingFile names it); one that is there but
+  // cannot be opened, or is malformed, is: false, *error names it.
   bool Load(const std::string& path, std::string* error = nullptr);
   void Clear();
+  // The file the last Load found missing, or empty.
+  const std::string& missingFile() const { return missingFile_; }
   bool empty() const { return data_ == nullptr || data_->weights.keys.empty(); }
   // Shares `other`'s loaded contents, which are never changed after
   // loading, so segmenters on several threads hold one copy.
-  void ShareFrom(const CWordFormation& other) { data_ = other.data_; }
+  void ShareFrom(const CWordFormation& other) {
+    data_ = other.data_;
+    missingFile_ = other.missingFile_;
+  }
 
   // Adds to `candidateNet` a cell for every run of two or more Chinese
   // atoms of the sentence in `graph` (markers excluded) that is no core
@@ -127,6 +133,7 @@ class CWordFormation {
   };
 
   std::shared_ptr<const Model> data_;
+  std::string missingFile_;
 };
 
 template <typename IsWord>

@@ -45,7 +45,7 @@ def _processor(config):
 
 def _load(config):
     """Loads the worker's processor; returns the missing role files."""
-    return _processor(config).missing_role_files()
+    return _processor(config).missing_model_files()
 
 
 def _segment_documents(config, options, jobs):

@@ -486,6 +486,16 @@ TEST_F(FaultTest, DataFaults) {
        },
        0, "warning: " + std::string() + "DATA/nr.dct is missing: person "
           "names (stage 4) are not recognized"},
+      {"word-formation model that cannot be opened",
+       [](const std::string& d) {
+         fs::remove(d + "/wordform.mdl");
+         fs::create_symlink("wordform.mdl", d + "/wordform.mdl");
+       },
+       1, "wordform.mdl: cannot open"},
+      {"word-formation model missing",
+       [](const std::string& d) { fs::remove(d + "/wordform.mdl"); },
+       0, "warning: " + std::string() + "DATA/wordform.mdl is missing: "
+          "unknown ordinary words (stage 16) are not proposed"},
   };
   for (const Case& c : cases) {
     const std::string dir = Path(std::string("data-") + c.name);

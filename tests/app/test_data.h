@@ -17,6 +17,7 @@
 
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary_writer.h"
+#include "engine/tagging/word_formation.h"
 #include "engine/text/tag_handle.h"
 
 namespace veldra::apptest {
@@ -133,15 +134,16 @@ inline bool WriteTestData(const std::string& dataDir, std::string* error) {
     return false;
   }
   WriteFile(d + "stopwords.txt", "的\r\n我\r\nthe\r\n");
-  // Role files without data: the recognizers find nothing, as without the
-  // files, and nothing is reported missing.
+  // Role files and a word-formation model without data: the stages find
+  // nothing, as without the files, and nothing is reported missing.
   for (const char* role : {"nr", "ns", "tr"}) {
     if (!WriteDictionary({}, d + role + ".dct", error) ||
         !CContextStat().Save(d + role + ".ctx", error)) {
       return false;
     }
   }
-  return true;
+  return CWordFormation::Write(CWordFormation::Weights{}, d + "wordform.mdl",
+                               error);
 }
 
 using TempDir = ::veldra::test::TempDir;

@@ -99,7 +99,7 @@ TEST_F(WordSegmentTest, MissingOrBrokenFilesFailNamingTheFile) {
   }
 }
 
-TEST_F(WordSegmentTest, MissingRoleFilesAreNoError) {
+TEST_F(WordSegmentTest, MissingModelFilesAreNoError) {
   fs::remove(data_ + "/nr.dct");
   fs::remove(data_ + "/nr.ctx");
   ASSERT_FALSE(fs::exists(data_ + "/tr.dct"));
