@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/tagging/roles.h"
+#include "engine/text/class_words.h"
 #include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
 
@@ -192,10 +193,16 @@ bool SplitPersonName(const char* word, const CUnknowWord& personRecognizer,
 
 bool AdjustResult(const Result& input, const RankingModel& model,
                   Result* output) {
-  static const WordItem kPastEnd;  // what W1 and W2 read beyond the end item
+  // What W1 and W2 read beyond the end item, and at the closing marker: no
+  // rule may join the marker to a word, whose bytes would then hold the
+  // marker's.
+  static const WordItem kPastEnd;
   const int end = EndOf(input);
   auto at = [&](int i) -> const WordItem& {
-    return i <= end && i < kResultItems ? input[i] : kPastEnd;
+    return i <= end && i < kResultItems &&
+                   std::strcmp(input[i].text, kEndMarker) != 0
+               ? input[i]
+               : kPastEnd;
   };
 
   ResultWriter out(output);

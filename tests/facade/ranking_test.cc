@@ -149,6 +149,9 @@ TEST_F(RankingTest, AdjustmentRules) {
       // 10: everything else as it is; negative handles have no letter.
       {"我/r 书/-28160", "我/r 书/-28160"},
       {"始##始/1 末##末/4", "始##始/1 末##末/4"},
+      // The closing marker is never joined to a word (rule 6 would).
+      {"末/n 末末/n 末##末/4", "末/n 末末/n 末##末/4"},
+      {"末/n 末末/n 末/n", "末末末末/n"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(Adjust(c.in), c.out) << c.in;
