@@ -11,7 +11,7 @@ complete_line() {  # complete_line WORD... : COMPREPLY for the last word
   COMP_WORDS=("$veldra" "$@")
   COMP_CWORD=$#
   _veldra
-  printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+  [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
 }
 
 check "commands" test "$(complete_line '')" = "--help --version batch dict segment train "
@@ -20,14 +20,44 @@ check "segment options" test "$(complete_line segment --enc)" = "--encoding "
 check "user dictionaries" test "$(complete_line batch --us)" = "--user-dict "
 check "encodings" test "$(complete_line segment --encoding '')" = "auto gbk utf-8 "
 check "dict actions" test "$(complete_line dict '')" = "build dump "
-# Every option a command's help lists is offered.
-for sub in batch segment; do
-  for option in $("$veldra" $sub --help | grep -o '^  --[a-z-]*'); do
-    check "$sub offers $option" grep -q -- "$option " <<<"$(complete_line $sub --)"
+# Every option a command's help lists is offered, and so are the options
+# train's help names in its usage lines only.
+for sub in batch segment dict train; do
+  offered=$(complete_line $sub --)
+  for option in $("$veldra" $sub --help | grep -o '^  *--[a-z-]*'); do
+    check "$sub offers $option" grep -q -- "$option " <<<"$offered"
   done
 done
+offered=$(complete_line train --)
+for option in --corpus --out --score --eval --gold --segmented --data --mask \
+              --dump; do
+  check "train offers $option" grep -q -- "$option " <<<"$offered"
+done
+check "train after a flag" test "$(complete_line train --score --go)" = "--gold "
+
 cd "$(mktemp -d)" && mkdir corpus && touch words.txt
 check "directories for batch" test "$(complete_line batch cor)" = "corpus "
-check "files for --user-dict" test "$(complete_line segment --user-dict wo)" = "words.txt "
+# Option values: after the option, after "--option=" as bash splits it
+# ("--option" "=" "value"), and in one word where "=" splits nothing.
+while IFS='|' read -r expected words; do
+  check "completes $words" test "$(eval complete_line "$words")" = "$expected"
+done <<'CASES'
+auto gbk utf-8 |segment --encoding ''
+auto gbk utf-8 |segment --encoding =
+utf-8 |batch --encoding = ut
+--encoding=utf-8 |segment --encoding=ut
+gbk utf-8 |dict --encoding =
+punctuation |train --split p
+stops |train --split = st
+both class tokens |train --person-bigrams ''
+words.txt |segment --user-dict wo
+words.txt |segment --user-dict = wo
+--user-dict=words.txt |segment --user-dict=wo
+corpus |train --out = co
+corpus |train --corpus cor
+|batch --jobs ''
+|segment --stages =
+|train --mask ''
+CASES
 rm -rf "$PWD"
 finish
