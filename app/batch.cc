@@ -2,21 +2,17 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <condition_variable>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include "app/batch_layout.h"
-#include "app/chunker.h"
 #include "app/directory.h"
 #include "app/document_encoding.h"
 #include "app/file_io.h"
-#include "app/globals.h"
+#include "app/ordered_work.h"
 #include "app/segment_file.h"
+#include "app/segmenter_pool.h"
 
 namespace veldra {
 
@@ -76,77 +72,6 @@ bool OutputRootIsApart(const std::string& workDir,
   }
   return true;
 }
-
-// Segments the documents on `workers` threads, each with a segmenter of its
-// own (the first one uses g_wordSegment, already loaded; the others share
-// its data), and hands the results out in document order.
-class CParallelRun {
- public:
-  CParallelRun(const std::vector<DocumentJob>& jobs,
-               const BatchOptions& options)
-      : jobs_(jobs), options_(options), results_(jobs.size()),
-        done_(jobs.size(), false) {}
-
-  ~CParallelRun() {
-    stop_ = true;
-    for (std::thread& t : threads_) t.join();
-  }
-
-  void Start(int workers) {
-    for (int w = 0; w < workers; ++w) {
-      threads_.emplace_back([this, w] { Work(w); });
-    }
-  }
-
-  // Waits for document i and moves its result out.
-  DocumentResult Take(size_t i) {
-    std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait(lock, [&] { return done_[i]; });
-    DocumentResult r = std::move(results_[i]);
-    return r;
-  }
-
- private:
-  void Work(int worker) {
-    CWordSegment* segmenter = &g_wordSegment;
-    char* chunk = g_chunk;
-    std::unique_ptr<CWordSegment> own;
-    std::vector<char> ownChunk;
-    if (worker > 0) {
-      // The workers read the data g_wordSegment loaded (user words
-      // included): one copy in memory whatever the number of workers.
-      own = std::make_unique<CWordSegment>();
-      own->ShareResources(g_wordSegment);
-      own->stageMask = g_wordSegment.stageMask;
-      ownChunk.resize(kChunkBytes);
-      segmenter = own.get();
-      chunk = ownChunk.data();
-    }
-    for (;;) {
-      if (stop_) return;
-      const size_t i = next_.fetch_add(1);
-      if (i >= jobs_.size()) return;
-      DocumentResult r;
-      ProcessDocument(*segmenter, chunk, jobs_[i], options_, &r);
-      {
-        std::lock_guard<std::mutex> lock(mu_);
-        results_[i] = std::move(r);
-        done_[i] = true;
-      }
-      cv_.notify_all();
-    }
-  }
-
-  const std::vector<DocumentJob>& jobs_;
-  const BatchOptions& options_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<DocumentResult> results_;
-  std::vector<bool> done_;
-  std::atomic<size_t> next_{0};
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
 
 }  // namespace
 
@@ -210,24 +135,19 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
   if (scan.classCount == 0 || scan.docTotal == 0) {
     return BatchOutcome::NothingToDo;
   }
-  const bool loaded =
-      options.dataDir.empty()
-          ? g_wordSegment.LoadResources(CurrentDirectory(), error)
-          : g_wordSegment.LoadResourcesFromDir(options.dataDir, error);
-  if (!loaded) {
-    // Nothing half-loaded stays behind: the next run reads everything again
-    // and fails the same way instead of going ahead without stop words.
-    g_wordSegment.ReleaseResources();
+  const std::string dataDir = options.dataDir.empty()
+                                  ? CurrentDirectory() + "/data"
+                                  : options.dataDir;
+  CSegmenterPool pool;
+  if (!pool.Load(dataDir, options.stageMask, options.userWords, error)) {
     return BatchOutcome::DataLoadFailed;
   }
-  g_wordSegment.AddUserWords(options.userWords);
   BatchOptions resolved = options;
   resolved.encoding = OutputEncoding(scan, options);
-  g_wordSegment.stageMask = options.stageMask;
 
   BatchProgress report;
   // Role files that the stages of the batch need but that are missing.
-  report.warnings = g_wordSegment.MissingModelFiles(g_wordSegment.stageMask);
+  report.warnings = pool.model().MissingModelFiles(options.stageMask);
   // The documents are listed when the run starts, sorted by name.
   BatchPlan plan = PlanBatch(scan);
   for (std::string& w : plan.warnings) report.warnings.push_back(std::move(w));
@@ -236,19 +156,22 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
   const std::vector<DocumentJob>& jobs = plan.jobs;
   report.documentsTotal = static_cast<unsigned>(jobs.size());
 
-  int workers = options.jobs < 1 ? 1 : options.jobs;
-  if (static_cast<size_t>(workers) > jobs.size()) {
-    workers = jobs.size() < 1 ? 1 : static_cast<int>(jobs.size());
+  // The documents are segmented in parallel and taken in document order;
+  // no more workers than documents.
+  const int workers = static_cast<int>(
+      std::min<size_t>(options.jobs < 1 ? 1 : options.jobs, jobs.size()));
+  COrderedWork<DocumentResult> work(&pool, workers, jobs.size() + 1);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    work.Add([&, i](CSegmenterPool::Worker& worker) {
+      DocumentResult r;
+      ProcessDocument(*worker.segmenter, jobs[i], resolved, &r);
+      return r;
+    });
   }
-  std::unique_ptr<CParallelRun> parallel;
-  if (workers > 1) {
-    parallel = std::make_unique<CParallelRun>(jobs, resolved);
-    parallel->Start(workers);
-  }
-  auto take = [&](size_t i) {
-    if (parallel) return parallel->Take(i);
+  work.Close();
+  auto take = [&](size_t) {
     DocumentResult r;
-    ProcessDocument(g_wordSegment, g_chunk, jobs[i], resolved, &r);
+    work.Next(&r);
     return r;
   };
 
@@ -277,9 +200,7 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
       ++report.failures;
     }
   }
-  parallel.reset();
   if (!report.warnings.empty() && progress) progress(report);
-  g_wordSegment.ReleaseResources();
   return BatchOutcome::Done;
 }
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/facade/word_segment.h"
+#include "engine/facade/model.h"
 #include "engine/lexicon/dictionary.h"
 #include "engine/text/encoding.h"
 

@@ -74,9 +74,8 @@ TextEncoding OutputEncoding(const ScanResult& scan,
   return any ? TextEncoding::Utf8 : options.encoding;
 }
 
-void ProcessDocument(CWordSegment& segmenter, char* chunk,
-                     const DocumentJob& job, const BatchOptions& options,
-                     DocumentResult* result) {
+void ProcessDocument(CSegmenter& segmenter, const DocumentJob& job,
+                     const BatchOptions& options, DocumentResult* result) {
   std::string content;
   std::string error;
   if (!ReadFileBytes(job.inputPath, &content, &error)) {
@@ -116,7 +115,7 @@ void ProcessDocument(CWordSegment& segmenter, char* chunk,
     }
   }
   std::string output;
-  SegmentText(segmenter, chunk, content.c_str(), options.removeStopWords,
+  SegmentText(segmenter, content.c_str(), options.removeStopWords,
               options.tagOutput, &output);
   if (options.encoding == TextEncoding::Utf8) output = GbkToUtf8Lossy(output);
   if (!job.sameOutputAs.empty()) {

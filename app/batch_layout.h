@@ -9,8 +9,8 @@
 // document order, each ending with CR LF).
 //
 // Thread-safety: PlanBatch, OutputEncoding and ProcessDocument are safe on
-// any thread (ProcessDocument touches only the segmenter and chunk buffer
-// it is given); a CSummaryWriter belongs to one thread.
+// any thread (ProcessDocument touches only the segmenter it is given); a
+// CSummaryWriter belongs to one thread.
 #ifndef VELDRA_APP_BATCH_LAYOUT_H_
 #define VELDRA_APP_BATCH_LAYOUT_H_
 
@@ -21,7 +21,7 @@
 
 #include "app/batch.h"
 #include "app/file_io.h"
-#include "engine/facade/word_segment.h"
+#include "engine/facade/segmenter.h"
 
 namespace veldra {
 
@@ -71,14 +71,12 @@ struct DocumentResult {
   bool failed = false;
 };
 
-// Segments one document with `segmenter` (loaded, its stage mask set) and
-// `chunk` (kChunkBytes bytes) and writes its output unless it shares it
+// Segments one document with `segmenter` (its stage mask set) and writes its output unless it shares it
 // with an earlier document. options.encoding is the encoding of the output
 // (OutputEncoding's answer); the other fields used are removeStopWords,
 // tagOutput and detectEncoding.
-void ProcessDocument(CWordSegment& segmenter, char* chunk,
-                     const DocumentJob& job, const BatchOptions& options,
-                     DocumentResult* result);
+void ProcessDocument(CSegmenter& segmenter, const DocumentJob& job,
+                     const BatchOptions& options, DocumentResult* result);
 
 // A class summary being written: Open, one AddDocument per document in
 // document order, Commit. A summary that cannot be opened takes the lines

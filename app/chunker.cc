@@ -4,8 +4,6 @@
 
 namespace veldra {
 
-char g_chunk[kChunkBytes];
-
 namespace {
 
 bool IsBlank(uint8_t b) {
@@ -41,10 +39,6 @@ bool IsIdeographicSpace(uint8_t lead, uint8_t trail) {
 }
 
 }  // namespace
-
-int NextChunk(size_t start, const char* text, size_t* next) {
-  return NextChunk(start, text, next, g_chunk, kMaxChunkLength);
-}
 
 int NextChunk(size_t start, const char* text, size_t* next, char* chunk,
               int maxLength) {

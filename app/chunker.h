@@ -7,15 +7,13 @@
 // rows, GB2312 or not, belongs to a Chinese run; only a lead byte that no
 // valid second byte follows is dropped, with that byte.
 //
-// Thread-safety: the g_chunk form writes the one global chunk buffer and is
-// for one thread only; the form with an explicit buffer is safe on any
-// number of threads, each with its own buffer.
+// Thread-safety: safe on any number of threads, each with its own buffer.
 #ifndef VELDRA_APP_CHUNKER_H_
 #define VELDRA_APP_CHUNKER_H_
 
 #include <cstddef>
 
-#include "engine/facade/word_segment.h"
+#include "engine/facade/segmenter.h"
 
 namespace veldra {
 
@@ -25,20 +23,17 @@ namespace veldra {
 constexpr int kMaxChunkLength = kMaxChunkBytes / 2 * 2;
 constexpr int kChunkBytes = kMaxChunkLength + 1;
 
-// The chunk of the last NextChunk call, zero-terminated.
-extern char g_chunk[kChunkBytes];
-
 // Reads the chunk that starts at or after byte `start` of `text` into
-// g_chunk and returns its length in bytes; *next is where the following call
-// starts. 0 means an empty chunk: the end of the text was reached (the byte
-// at *next is then zero) or a separator stood at the start and was consumed.
-// *next lies beyond `start` unless `start` is already at the end.
-int NextChunk(size_t start, const char* text, size_t* next);
-
-// The same into `chunk` (at least maxLength + 1 bytes). A run longer than
-// maxLength (at least 2) is cut at a character boundary, preferably where
-// white space inside the Chinese run was skipped (a line break in the
-// middle of a paragraph), and the rest comes with the following calls.
+// `chunk` (at least maxLength + 1 bytes), zero-terminated, and returns its
+// length in bytes; *next is where the following call starts. 0 means an
+// empty chunk: the end of the text was reached (the byte at *next is then
+// zero) or a separator stood at the start and was consumed. *next lies
+// beyond `start` unless `start` is already at the end.
+//
+// A run longer than maxLength (at least 2) is cut at a character boundary,
+// preferably where white space inside the Chinese run was skipped (a line
+// break in the middle of a paragraph), and the rest comes with the
+// following calls. kMaxChunkLength is the longest run the pipeline takes.
 int NextChunk(size_t start, const char* text, size_t* next, char* chunk,
               int maxLength);
 

@@ -61,7 +61,7 @@ bool IsUnicodeSpace(long cp) {
 
 }  // namespace
 
-CLineSegmenter::CLineSegmenter(CWordSegment* segmenter, TextEncoding encoding)
+CLineSegmenter::CLineSegmenter(CSegmenter* segmenter, TextEncoding encoding)
     : segmenter_(segmenter), encoding_(encoding) {}
 
 void CLineSegmenter::AddGbkUnit(std::string_view original, const char* gbk,
@@ -147,42 +147,74 @@ void CLineSegmenter::SplitUnitsUtf8(std::string_view line) {
   }
 }
 
+size_t CLineSegmenter::WindowEnd(std::string_view line, size_t at) const {
+  if (line.size() - at <= kWindowBytes) return line.size();
+  size_t end = at + kWindowBytes;
+  if (encoding_ == TextEncoding::Utf8) {
+    // Before a byte that starts a character (or stands alone).
+    for (int k = 0; k < 4 && end < line.size(); ++k, ++end) {
+      if ((static_cast<uint8_t>(line[end]) & 0xC0) != 0x80) break;
+    }
+    return end;
+  }
+  // After a whole character, paired as SplitUnitsGbk pairs them.
+  size_t i = at;
+  while (i < end) {
+    const auto b = static_cast<uint8_t>(line[i]);
+    const uint8_t t =
+        i + 1 < line.size() ? static_cast<uint8_t>(line[i + 1]) : 0;
+    i += b >= 0x81 && b <= 0xFE && t >= 0x40 && t <= 0xFE && t != 0x7F ? 2
+                                                                        : 1;
+  }
+  return i;
+}
+
 void CLineSegmenter::SegmentLine(std::string_view line,
                                  std::vector<LineWord>* words) {
   words->clear();
-  units_.clear();
-  if (encoding_ == TextEncoding::Utf8) {
-    SplitUnitsUtf8(line);
-  } else {
-    SplitUnitsGbk(line);
-  }
-  // Pieces are runs of characters without white space, except that white
-  // space between two double-byte characters is dropped without ending the
-  // piece (Chinese text broken across a space reads on), as in the batch.
   piece_.clear();
-  bool blankSeen = false;
-  auto flush = [&] {
-    SegmentPiece(words);
-    piece_.clear();
-  };
-  for (const Unit& u : units_) {
-    if (u.kind == UnitKind::Blank) {
-      blankSeen = true;
-      continue;
-    }
-    if (u.kind == UnitKind::PassThrough) {
-      flush();
-      PassThrough(u, words);
+  blankSeen_ = false;
+  // The line is read a window at a time, so the work areas stay small
+  // however long it is; the pieces go on across windows, so the words do
+  // not depend on where a window ends.
+  for (size_t at = 0; at < line.size();) {
+    const size_t end = WindowEnd(line, at);
+    units_.clear();
+    if (encoding_ == TextEncoding::Utf8) {
+      SplitUnitsUtf8(line.substr(at, end - at));
     } else {
-      if (!piece_.empty() && blankSeen &&
-          !(piece_.back().gbkLength == 2 && u.gbkLength == 2)) {
-        flush();
-      }
-      piece_.push_back(u);
+      SplitUnitsGbk(line.substr(at, end - at));
     }
-    blankSeen = false;
+    for (const Unit& u : units_) TakeUnit(u, words);
+    at = end;
   }
-  flush();
+  SegmentPiece(true, words);
+}
+
+// Pieces are runs of characters without white space, except that white
+// space between two double-byte characters is dropped without ending the
+// piece (Chinese text broken across a space reads on), as in the batch.
+void CLineSegmenter::TakeUnit(const Unit& u, std::vector<LineWord>* words) {
+  if (u.kind == UnitKind::Blank) {
+    blankSeen_ = true;
+    return;
+  }
+  if (u.kind == UnitKind::PassThrough) {
+    SegmentPiece(true, words);
+    PassThrough(u, words);
+  } else {
+    if (!piece_.empty() && blankSeen_ &&
+        !(piece_.back().gbkLength == 2 && u.gbkLength == 2)) {
+      SegmentPiece(true, words);
+    }
+    piece_.push_back(u);
+    // A long piece is segmented as it grows: a sentence's end depends only
+    // on the kMaxSentenceChars characters from its start.
+    if (piece_.size() >= 4 * static_cast<size_t>(kMaxSentenceChars)) {
+      SegmentPiece(false, words);
+    }
+  }
+  blankSeen_ = false;
 }
 
 void CLineSegmenter::PassThrough(const Unit& unit,
@@ -220,69 +252,38 @@ size_t CLineSegmenter::FindCut(size_t begin, size_t end) const {
   return limit;
 }
 
-void CLineSegmenter::SegmentPiece(std::vector<LineWord>* words) {
+void CLineSegmenter::SegmentPiece(bool whole, std::vector<LineWord>* words) {
   size_t begin = 0;
   const size_t end = piece_.size();
-  while (begin < end) {
+  const size_t keep = whole ? 0 : static_cast<size_t>(kMaxSentenceChars);
+  while (end - begin > keep) {
     const size_t cut = FindCut(begin, end);
-    SegmentChecked(begin, cut, words);
+    SegmentSentence(begin, cut, words);
     begin = cut;
   }
+  piece_.erase(piece_.begin(), piece_.begin() + begin);
 }
 
-// Runs the pipeline on piece_[begin, end) and keeps its words when they
-// spell the piece exactly, character for character. Otherwise (a result cut
-// short at a limit of the core) the piece is halved and each half tried
-// again, down to single characters, so no character is ever lost.
-void CLineSegmenter::SegmentChecked(size_t begin, size_t end,
-                                    std::vector<LineWord>* words) {
-  std::string sentence;
+void CLineSegmenter::SegmentSentence(size_t begin, size_t end,
+                                     std::vector<LineWord>* words) {
+  sentence_.clear();
   for (size_t i = begin; i < end; ++i) {
-    sentence.append(piece_[i].gbk, piece_[i].gbkLength);
+    sentence_.append(piece_[i].gbk, piece_[i].gbkLength);
   }
-  const size_t before = words->size();
-  bool ok = false;
-  if (segmenter_->SegmentSentence(sentence.c_str()) &&
-      segmenter_->resultCount() > 0) {
-    const Result& best = segmenter_->rankedResults[0];
-    int n = 0;
-    while (n < kResultItems && best[n].text[0] != '\0') ++n;
-    ok = n > 2;
-    size_t unit = begin;
-    for (int k = 1; ok && k + 1 < n; ++k) {
-      const std::string_view text(best[k].text,
-                                  strnlen(best[k].text, kWordTextBytes));
-      LineWord word;
-      word.tag = best[k].tag;
-      size_t matched = 0;
-      while (matched < text.size() && unit < end) {
-        const Unit& u = piece_[unit];
-        if (text.compare(matched, u.gbkLength,
-                         std::string_view(u.gbk, u.gbkLength)) != 0) {
-          break;
-        }
-        matched += u.gbkLength;
-        word.text += u.original;
-        ++unit;
-      }
-      if (text.empty() || matched != text.size()) {
-        ok = false;
-      } else {
-        words->push_back(std::move(word));
-      }
+  sentenceWords_.clear();
+  mismatches_ += segmenter_->SegmentWhole(sentence_, true, &sentenceWords_);
+  // The words spell the sentence exactly: each takes the next characters
+  // of the piece, in the line's own encoding.
+  size_t unit = begin;
+  for (const Word& w : sentenceWords_) {
+    LineWord word;
+    word.tag = w.tag == kUntagged ? kPassThroughTag : w.tag;
+    for (size_t matched = 0; matched < w.text.size() && unit < end; ++unit) {
+      matched += piece_[unit].gbkLength;
+      word.text += piece_[unit].original;
     }
-    ok = ok && unit == end;
+    words->push_back(std::move(word));
   }
-  if (ok) return;
-  ++mismatches_;
-  words->resize(before);
-  if (end - begin == 1) {
-    PassThrough(piece_[begin], words);
-    return;
-  }
-  const size_t middle = begin + (end - begin) / 2;
-  SegmentChecked(begin, middle, words);
-  SegmentChecked(middle, end, words);
 }
 
 }  // namespace veldra

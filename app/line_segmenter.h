@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/batch.h"
-#include "engine/facade/word_segment.h"
+#include "engine/facade/segmenter.h"
 #include "engine/text/tag_handle.h"
 
 namespace veldra {
@@ -29,19 +29,10 @@ struct LineWord {
 // non-morpheme characters and strings.
 constexpr int kPassThroughTag = TagHandle('x');
 
-// The most characters one sentence of the pipeline gets: every result word
-// takes at least one character and a result holds kMaxResultWords words,
-// two of them the sentence markers.
-constexpr int kMaxSentenceChars = kMaxResultWords - 2;
-// The longest run of characters the segmentation core would read as one
-// atom (one-byte letters and digits, full-width letters, full-width digits)
-// that a sentence may hold; an atom holds at most 99 bytes.
-constexpr int kMaxAtomRunBytes = 96;
-
 class CLineSegmenter {
  public:
-  // `segmenter` must be loaded; its stageMask is used as it stands.
-  CLineSegmenter(CWordSegment* segmenter, TextEncoding encoding);
+  // Uses `segmenter` with its stage mask as it stands.
+  CLineSegmenter(CSegmenter* segmenter, TextEncoding encoding);
 
   // The encoding of the lines from now on.
   void set_encoding(TextEncoding encoding) { encoding_ = encoding; }
@@ -68,16 +59,31 @@ class CLineSegmenter {
   void SplitUnitsGbk(std::string_view line);
   void SplitUnitsUtf8(std::string_view line);
   void AddGbkUnit(std::string_view original, const char* gbk, int length);
-  // Segments piece_, cut into sentences the pipeline takes whole.
-  void SegmentPiece(std::vector<LineWord>* words);
+  // Where the window of the line that starts at `at` ends: at a character
+  // boundary about kWindowBytes later, or at the end of the line.
+  size_t WindowEnd(std::string_view line, size_t at) const;
+  // Adds one character of the line to the current piece, or ends it.
+  void TakeUnit(const Unit& u, std::vector<LineWord>* words);
+  // Segments piece_, cut into sentences the pipeline takes whole: all of
+  // it when `whole`, else all but its last kMaxSentenceChars characters
+  // (a sentence ending there could still grow).
+  void SegmentPiece(bool whole, std::vector<LineWord>* words);
   size_t FindCut(size_t begin, size_t end) const;
-  void SegmentChecked(size_t begin, size_t end, std::vector<LineWord>* words);
+  // Segments piece_[begin, end) whole (CSegmenter::SegmentWhole).
+  void SegmentSentence(size_t begin, size_t end, std::vector<LineWord>* words);
   static void PassThrough(const Unit& unit, std::vector<LineWord>* words);
 
-  CWordSegment* segmenter_;
+  CSegmenter* segmenter_;
   TextEncoding encoding_;
-  std::vector<Unit> units_;  // the characters of the line
-  std::vector<Unit> piece_;  // the characters of the current piece
+  std::string sentence_;          // GBK bytes of the current sentence
+  std::vector<Word> sentenceWords_;  // its words
+  // Bytes of the line split into characters at a time.
+  static constexpr size_t kWindowBytes = 64 * 1024;
+
+  std::vector<Unit> units_;  // the characters of the current window
+  std::vector<Unit> piece_;  // the characters of the current piece not
+                             // segmented yet
+  bool blankSeen_ = false;   // white space since the last character
   size_t mismatches_ = 0;
 };
 

@@ -1,31 +1,33 @@
 #include "app/ordered_lines.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
+
+#include "app/line_reader.h"
 
 namespace veldra {
 
 namespace {
 
-// Lines per block when nobody waits for each line, and blocks in flight per
-// worker: enough to keep every worker busy while the writer waits for the
-// oldest block.
+// Lines (and bytes) per block when nobody waits for each line, and blocks
+// in flight per worker: enough to keep every worker busy while the writer
+// waits for the oldest block.
 constexpr std::size_t kBlockLines = 64;
+constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr std::size_t kBlocksPerWorker = 4;
 
 }  // namespace
 
-COrderedLines::COrderedLines(int workers, MapLine map, std::FILE* out,
-                             bool flushEachLine)
+COrderedLines::COrderedLines(CSegmenterPool* pool, int workers, MapLine map,
+                             std::FILE* out, bool flushEachLine)
     : map_(std::move(map)),
       out_(out),
       flushEachLine_(flushEachLine),
-      blockLines_(flushEachLine ? 1 : kBlockLines) {
-  const int n = workers < 1 ? 1 : workers;
-  maxBlocksInFlight_ = kBlocksPerWorker * static_cast<std::size_t>(n);
-  for (int w = 0; w < n; ++w) workers_.emplace_back([this, w] { Work(w); });
+      blockLines_(flushEachLine ? 1 : kBlockLines),
+      work_(pool, workers,
+            kBlocksPerWorker * static_cast<std::size_t>(
+                                   workers < 1 ? 1 : workers)) {
   writer_ = std::thread([this] { Write(); });
 }
 
@@ -35,121 +37,73 @@ COrderedLines::~COrderedLines() {
 
 bool COrderedLines::Feed(std::FILE* in, const char* name,
                          const PrepareLine& prepare) {
-  char* buffer = nullptr;
-  std::size_t capacity = 0;
-  bool ok = true;
+  CLineReader reader(in, kMaxPieceBytes);
   Block block;
-  for (;;) {
-    errno = 0;
-    const ssize_t n = getline(&buffer, &capacity, in);
-    if (n < 0) {
-      if (std::ferror(in)) {
-        std::fprintf(stderr, "veldra segment: %s: cannot read: %s\n", name,
-                     std::strerror(errno));
-        ok = false;
-      }
-      break;
-    }
-    std::size_t length = static_cast<std::size_t>(n);
-    if (length > 0 && buffer[length - 1] == '\n') --length;
-    std::string_view line(buffer, length);
+  std::string_view line;
+  bool lineEnds = true;
+  while (!writeFailed() && reader.Next(&line, &lineEnds)) {
     block.values.push_back(prepare ? prepare(&line) : 0);
     block.lines.emplace_back(line);
-    if (block.lines.size() >= blockLines_) {
+    block.lineEnds.push_back(lineEnds);
+    block.bytes += line.size();
+    if (block.lines.size() >= blockLines_ || block.bytes >= kBlockBytes) {
       Submit(std::move(block));
       block = Block();
-      if (writeFailed()) break;
     }
   }
-  std::free(buffer);
   if (!block.lines.empty()) Submit(std::move(block));
-  return ok;
-}
-
-bool COrderedLines::writeFailed() {
-  std::lock_guard<std::mutex> lock(mu_);
-  return writeFailed_;
+  if (reader.failed()) {
+    std::fprintf(stderr, "veldra segment: %s: cannot read: %s\n", name,
+                 std::strerror(reader.error()));
+    return false;
+  }
+  return true;
 }
 
 void COrderedLines::Submit(Block block) {
-  std::unique_lock<std::mutex> lock(mu_);
-  roomAvailable_.wait(lock, [&] {
-    return writeFailed_ || nextNumber_ - nextToWrite_ < maxBlocksInFlight_;
+  auto shared = std::make_shared<Block>(std::move(block));
+  work_.Add([this, shared](CSegmenterPool::Worker& worker) {
+    Block& b = *shared;
+    b.outputs.resize(b.lines.size());
+    for (std::size_t i = 0; i < b.lines.size(); ++i) {
+      map_(worker, b.lines[i], b.values[i], &b.outputs[i]);
+      std::string().swap(b.lines[i]);  // read, no longer needed
+    }
+    return std::move(b);
   });
-  if (writeFailed_) return;
-  block.number = nextNumber_++;
-  pending_.push_back(std::move(block));
-  workAvailable_.notify_one();
-}
-
-void COrderedLines::Work(int worker) {
-  std::string out;
-  for (;;) {
-    Block block;
-    {
-      std::unique_lock<std::mutex> lock(mu_);
-      workAvailable_.wait(lock, [&] { return !pending_.empty() || closing_; });
-      if (pending_.empty()) return;
-      block = std::move(pending_.front());
-      pending_.pop_front();
-    }
-    for (std::size_t i = 0; i < block.lines.size(); ++i) {
-      out.clear();
-      map_(worker, block.lines[i], block.values[i], &out);
-      block.output += out;
-    }
-    std::lock_guard<std::mutex> lock(mu_);
-    done_.emplace(block.number, std::move(block.output));
-    outputReady_.notify_one();
-  }
 }
 
 void COrderedLines::Write() {
-  for (;;) {
-    std::string output;
-    {
-      std::unique_lock<std::mutex> lock(mu_);
-      outputReady_.wait(lock, [&] {
-        return done_.count(nextToWrite_) > 0 ||
-               (closing_ && nextToWrite_ == nextNumber_);
-      });
-      auto at = done_.find(nextToWrite_);
-      if (at == done_.end()) return;  // closing, everything written
-      output = std::move(at->second);
-      done_.erase(at);
+  Block block;
+  std::string output;
+  while (work_.Next(&block)) {
+    output.clear();
+    for (std::size_t i = 0; i < block.outputs.size(); ++i) {
+      const std::string& piece = block.outputs[i];
+      if (!piece.empty()) {
+        if (lineHasOutput_) output.push_back(' ');
+        output += piece;
+        lineHasOutput_ = true;
+      }
+      if (block.lineEnds[i]) {
+        output.push_back('\n');
+        lineHasOutput_ = false;
+      }
     }
-    bool failed = false;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      failed = writeFailed_;
+    if (std::fwrite(output.data(), 1, output.size(), out_) != output.size() ||
+        (flushEachLine_ && std::fflush(out_) != 0)) {
+      // Nothing more can reach the output: the reader and the workers stop.
+      writeFailed_ = true;
+      work_.Stop();
+      return;
     }
-    // After a failed write the outputs are only dropped, so that the
-    // workers and the reader still come to an end.
-    if (!failed &&
-        (std::fwrite(output.data(), 1, output.size(), out_) != output.size() ||
-         (flushEachLine_ && std::fflush(out_) != 0))) {
-      failed = true;
-    }
-    std::lock_guard<std::mutex> lock(mu_);
-    writeFailed_ = writeFailed_ || failed;
-    ++nextToWrite_;
-    roomAvailable_.notify_all();
   }
 }
 
 bool COrderedLines::Finish() {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    closing_ = true;
-  }
-  workAvailable_.notify_all();
-  outputReady_.notify_all();
-  for (std::thread& t : workers_) t.join();
-  // The last outputs may have come in before closing_ was seen.
-  outputReady_.notify_all();
+  work_.Close();
   writer_.join();
   finished_ = true;
-  std::lock_guard<std::mutex> lock(mu_);
   return !writeFailed_;
 }
 

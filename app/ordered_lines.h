@@ -1,47 +1,59 @@
-// COrderedLines: maps the lines of input streams to output text on several
-// worker threads and writes the outputs in input order. It streams: lines
-// are read as they come, at most a bounded number of them is in flight
-// (read but not yet written), and each output is written as soon as the
-// outputs before it are, so it works on an endless pipe and its memory does
-// not grow with the input.
+// COrderedLines: maps the lines of input streams to output lines on several
+// worker threads (COrderedWork, each worker with a segmenter of one pool)
+// and writes the outputs in input order. It streams: lines are read as they
+// come, at most a bounded number of bytes is in flight (read but not yet
+// written), and each output is written as soon as the outputs before it
+// are, so it works on an endless pipe and its memory grows neither with the
+// input nor with a line: a line longer than kMaxPieceBytes is handed on in
+// pieces (CLineReader), and the outputs of its pieces are joined by one
+// space.
 //
 // Lines go to the workers in blocks; with `flushEachLine` (a terminal or a
-// pipe downstream) every block is one line and every output is flushed at
-// once, so nothing waits for more input to arrive.
+// pipe downstream) every block is one line (or piece) and every output is
+// flushed at once, so nothing waits for more input to arrive.
 //
 // Thread-safety: the object is driven from one thread (Feed, Finish); the
-// map function runs on the workers, one call at a time per worker index.
+// map function runs on the workers, one call at a time per worker.
 #ifndef VELDRA_APP_ORDERED_LINES_H_
 #define VELDRA_APP_ORDERED_LINES_H_
 
-#include <condition_variable>
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
-#include <deque>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "app/ordered_work.h"
+#include "app/segmenter_pool.h"
+
 namespace veldra {
 
 class COrderedLines {
  public:
-  // Writes the output of `line` (without its line end) into *out, which it
-  // receives empty. `worker` is the index of the calling worker, `value`
-  // what PrepareLine gave for the line.
-  using MapLine = std::function<void(int worker, std::string_view line,
-                                     int value, std::string* out)>;
+  // Writes the output of `line` (a line or a piece of one, without its line
+  // end) into *out, which it receives empty, without a line end: the
+  // outputs of a line's pieces are joined by one space (empty ones left
+  // out), and every line's output ends with "\n". `worker` is the calling
+  // worker's, `value` what PrepareLine gave for the line.
+  using MapLine = std::function<void(CSegmenterPool::Worker& worker,
+                                     std::string_view line, int value,
+                                     std::string* out)>;
   // Called on the reading thread for every line in input order, before the
   // line is handed on: it may shorten the line and returns a value that
   // goes with it to MapLine (state that follows the input, such as its
   // encoding).
   using PrepareLine = std::function<int(std::string_view* line)>;
 
-  // Starts `workers` (at least 1) threads writing to `out`.
-  COrderedLines(int workers, MapLine map, std::FILE* out, bool flushEachLine);
+  // The longest piece of a line handed to MapLine.
+  static constexpr std::size_t kMaxPieceBytes = 256 * 1024;
+
+  // Starts `workers` (at least 1) threads with segmenters from `pool`,
+  // writing to `out`.
+  COrderedLines(CSegmenterPool* pool, int workers, MapLine map,
+                std::FILE* out, bool flushEachLine);
   ~COrderedLines();
   COrderedLines(const COrderedLines&) = delete;
   COrderedLines& operator=(const COrderedLines&) = delete;
@@ -54,38 +66,28 @@ class COrderedLines {
   // a write failed.
   bool Finish();
   // Whether a write has failed (nothing more reaches the output).
-  bool writeFailed();
+  bool writeFailed() const { return writeFailed_; }
 
  private:
   struct Block {
-    std::size_t number = 0;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;  // lines or pieces of lines
     std::vector<int> values;
-    std::string output;
+    std::vector<bool> lineEnds;      // whether each ends its line
+    std::size_t bytes = 0;           // of the lines
+    std::vector<std::string> outputs;
   };
 
   void Submit(Block block);
-  void Work(int worker);
   void Write();
 
   MapLine map_;
   std::FILE* out_;
   bool flushEachLine_;
   std::size_t blockLines_;
-  std::size_t maxBlocksInFlight_;
-
-  std::mutex mu_;
-  std::condition_variable workAvailable_;   // workers wait for blocks
-  std::condition_variable outputReady_;     // the writer waits for outputs
-  std::condition_variable roomAvailable_;   // the reader waits for room
-  std::deque<Block> pending_;               // read, not yet taken
-  std::map<std::size_t, std::string> done_; // mapped, not yet written
-  std::size_t nextNumber_ = 0;              // of the next block read
-  std::size_t nextToWrite_ = 0;
-  bool closing_ = false;
-  bool writeFailed_ = false;
+  std::atomic<bool> writeFailed_{false};
+  bool lineHasOutput_ = false;  // the writer's: output in the current line
   bool finished_ = false;
-  std::vector<std::thread> workers_;
+  COrderedWork<Block> work_;
   std::thread writer_;
 };
 

@@ -1,22 +1,28 @@
 #include "app/segmenter_pool.h"
 
-#include "app/chunker.h"
-
 namespace veldra {
 
-CSegmenterPool::CSegmenterPool() : model_(std::make_unique<CWordSegment>()) {}
+CSegmenterPool::CSegmenterPool() : model_(std::make_shared<CModel>()) {}
 
-CSegmenterPool::~CSegmenterPool() {
-  idle_.clear();  // the borrowers' segmenters go before the model they share
-  model_->ReleaseResources();
-}
+CSegmenterPool::CSegmenterPool(ModelPtr model, uint16_t stageMask)
+    : model_(std::move(model)), stageMask_(stageMask) {}
+
+CSegmenterPool::~CSegmenterPool() = default;
 
 bool CSegmenterPool::Load(const std::string& dataDir, uint16_t stageMask,
                           const std::vector<DictWord>& userWords,
                           std::string* error) {
-  if (!model_->LoadResourcesFromDir(dataDir, error)) return false;
-  model_->AddUserWords(userWords);
-  model_->stageMask = stageMask;
+  ModelOrError loaded = CModel::Load(dataDir);
+  if (!loaded) {
+    *error = loaded.error;
+    return false;
+  }
+  model_ = userWords.empty()
+               ? std::move(loaded.model)
+               : CModel::WithUserWords(loaded.model, userWords);
+  stageMask_ = stageMask;
+  std::lock_guard<std::mutex> lock(mu_);
+  idle_.clear();  // segmenters over an earlier model
   return true;
 }
 
@@ -30,12 +36,9 @@ CSegmenterPool::CLease CSegmenterPool::Acquire() {
     }
   }
   auto worker = std::make_unique<Worker>();
-  worker->segmenter = std::make_unique<CWordSegment>();
-  worker->segmenter->ShareResources(*model_);
-  worker->segmenter->stageMask = model_->stageMask;
+  worker->segmenter = std::make_unique<CSegmenter>(model_, stageMask_);
   worker->lines = std::make_unique<CLineSegmenter>(worker->segmenter.get(),
                                                    TextEncoding::Utf8);
-  worker->chunk.resize(kChunkBytes);
   return CLease(this, std::move(worker));
 }
 

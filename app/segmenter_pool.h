@@ -1,12 +1,14 @@
 // CSegmenterPool: one loaded model lent to any number of threads. The pool
-// loads the data folder (and user words) once; every thread that asks for a
-// segmenter gets one of its own for as long as it holds the lease, made on
-// first need by sharing the model's data (CWordSegment::ShareResources) and
-// kept for the next borrower, with its line segmenter and chunk buffer.
+// holds the model (engine/facade/model.h: the data folder and user words,
+// loaded once, immutable); every thread that asks for a segmenter gets one
+// of its own over that model for as long as it holds the lease, made on
+// first need and kept for the next borrower, with its line segmenter.
+// The batch run, the line filter, the Python module and its Dask driver
+// all take their segmenters from a pool.
 //
 // Thread-safety: Acquire and the leases' release may run on any threads at
-// once; what a lease holds belongs to its holder alone. Load runs before
-// any Acquire, on one thread.
+// once; what a lease holds belongs to its holder alone. Load (or the
+// constructor with a model) comes before any Acquire, on one thread.
 #ifndef VELDRA_APP_SEGMENTER_POOL_H_
 #define VELDRA_APP_SEGMENTER_POOL_H_
 
@@ -17,19 +19,20 @@
 #include <vector>
 
 #include "app/line_segmenter.h"
-#include "engine/facade/word_segment.h"
+#include "engine/facade/model.h"
+#include "engine/facade/segmenter.h"
 #include "engine/lexicon/dictionary.h"
 
 namespace veldra {
 
 class CSegmenterPool {
  public:
-  // One borrower's segmenter: the segmenter itself, a line segmenter over
-  // UTF-8 lines and a chunk buffer for the per-document path.
+  // One borrower's segmenter, a line segmenter over it for UTF-8 or GBK
+  // lines, and room for a line's words.
   struct Worker {
-    std::unique_ptr<CWordSegment> segmenter;
+    std::unique_ptr<CSegmenter> segmenter;
     std::unique_ptr<CLineSegmenter> lines;
-    std::vector<char> chunk;
+    std::vector<LineWord> words;
   };
 
   class CLease {
@@ -43,13 +46,17 @@ class CSegmenterPool {
     CLease(const CLease&) = delete;
     CLease& operator=(const CLease&) = delete;
     Worker* operator->() { return worker_.get(); }
+    Worker& operator*() { return *worker_; }
 
    private:
     CSegmenterPool* pool_;
     std::unique_ptr<Worker> worker_;
   };
 
+  // Empty: Load comes next.
   CSegmenterPool();
+  // Over a model already loaded.
+  CSegmenterPool(ModelPtr model, uint16_t stageMask);
   ~CSegmenterPool();
   CSegmenterPool(const CSegmenterPool&) = delete;
   CSegmenterPool& operator=(const CSegmenterPool&) = delete;
@@ -59,15 +66,18 @@ class CSegmenterPool {
   bool Load(const std::string& dataDir, uint16_t stageMask,
             const std::vector<DictWord>& userWords, std::string* error);
 
-  // The loaded model: for reading its stop words, tags and stage mask.
-  const CWordSegment& model() const { return *model_; }
+  // The loaded model: its stop words, tags and missing files.
+  const CModel& model() const { return *model_; }
+  const ModelPtr& sharedModel() const { return model_; }
+  uint16_t stageMask() const { return stageMask_; }
 
   CLease Acquire();
 
  private:
   void Return(std::unique_ptr<Worker> worker);
 
-  std::unique_ptr<CWordSegment> model_;
+  ModelPtr model_;
+  uint16_t stageMask_ = 0;
   std::mutex mu_;
   std::vector<std::unique_ptr<Worker>> idle_;
 };

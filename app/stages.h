@@ -3,7 +3,7 @@
 #ifndef VELDRA_APP_STAGES_H_
 #define VELDRA_APP_STAGES_H_
 
-#include "engine/facade/word_segment.h"
+#include "engine/facade/model.h"
 
 namespace veldra {
 

@@ -41,14 +41,14 @@ void BM_SegmentSentence(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  seg->stageMask = static_cast<uint16_t>(state.range(1));
+  seg->set_stageMask(static_cast<uint16_t>(state.range(1)));
   std::string chunk;
   for (int k = 0; k < state.range(0); ++k) {
     chunk += "王小明一九九八年在北京买了三百五十本书";
   }
   for (auto _ : state) {
     seg->SegmentSentence(chunk.c_str());
-    benchmark::DoNotOptimize(seg->rankedResults[0][0].text[0]);
+    benchmark::DoNotOptimize(seg->rankedResult(0)[0].text[0]);
   }
   state.SetItemsProcessed(state.iterations());  // sentences per second
   state.SetBytesProcessed(state.iterations() *

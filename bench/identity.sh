@@ -46,7 +46,7 @@ sum() { sha256sum | cut -c1-64; }
 # Inputs: the data files and, when present, the corpus's plain text (ids,
 # tags, brackets and spaces dropped, byte-wise on GBK).
 {
-  for f in "$data"/*.dct "$data"/*.ctx "$data"/stopwords.txt; do
+  for f in "$data"/*.dct "$data"/*.ctx "$data"/wordform.mdl "$data"/stopwords.txt; do
     echo "input data/$(basename "$f") $(sum < "$f")"
   done
 } > "$tmp/inputs"

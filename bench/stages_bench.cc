@@ -13,7 +13,7 @@
 
 #include "benchmark/benchmark.h"
 #include "engine/facade/result_ranking.h"
-#include "engine/facade/word_segment.h"
+#include "engine/facade/segmenter.h"
 #include "engine/segment/nshort_path.h"
 #include "engine/text/class_words.h"
 #include "engine/text/gbk.h"
@@ -37,6 +37,7 @@ struct Sentence {
 
 constexpr int kSentences = 150;
 
+// The loaded model, the stages' own work areas and the sentences.
 class Stages {
  public:
   static Stages& Get() {
@@ -44,23 +45,34 @@ class Stages {
     return stages;
   }
   bool ok() const { return ok_; }
-  CWordSegment& seg() { return *seg_; }
   std::vector<Sentence>& sentences() { return sentences_; }
   std::size_t chars() const { return chars_; }
 
+  ModelPtr model;
+  CSegment core;
+  CSpan posTagger;
+  CUnknowWord person;
+  std::vector<Result> ranked = std::vector<Result>(kMaxResults);
+  double scores[kMaxResults] = {};
+
  private:
-  Stages() : seg_(std::make_unique<CWordSegment>()) {
-    std::string error;
-    ok_ = seg_->LoadResourcesFromDir(g_dataDir, &error);
+  Stages() {
+    ModelOrError loaded = CModel::Load(g_dataDir);
+    ok_ = static_cast<bool>(loaded);
     if (!ok_) {
-      std::fprintf(stderr, "stages_bench: %s\n", error.c_str());
+      std::fprintf(stderr, "stages_bench: %s\n", loaded.error.c_str());
       return;
     }
+    model = loaded.model;
+    const CModel& m = *model;
+    posTagger.kind = Pos;
+    posTagger.context.CopyFrom(m.posContext());
+    person.ShareFrom(m.person());
     std::vector<std::string> words;
     for (int b = 0; b < kBucketCount; ++b) {
       if (b == kDelimiterBucket) continue;
       const std::string prefix = CDictionary::BucketPrefix(b);
-      for (const DictEntry& e : seg_->coreDict.Bucket(b)) {
+      for (const DictEntry& e : m.coreDict().Bucket(b)) {
         const std::string w = prefix + e.text;
         if (w.size() <= 8 && IsAllHanzi(w.c_str())) words.push_back(w);
       }
@@ -71,7 +83,7 @@ class Stages {
       state = state * 6364136223846793005ULL + 1442695040888963407ULL;
       return static_cast<unsigned>(state >> 33) % n;
     };
-    CWordSegment& s = *seg_;
+    CSegmenter seg(model, STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON);
     sentences_.reserve(kSentences);
     for (int n = 0; n < kSentences; ++n) {
       std::string chunk;
@@ -86,26 +98,22 @@ class Stages {
         i += static_cast<unsigned char>(chunk[i]) >= 0x80 ? 2 : 1;
       }
       chars_ += t.chars;
-      s.segmenter.segGraph.BuildWordNet(t.text.c_str(), s.coreDict);
-      t.wordNet.CopyFrom(s.segmenter.segGraph.wordNet());
-      s.segmenter.BuildBigramGraph(s.bigramDict, s.coreDict, t.wordNet,
-                                   &t.graph, s.smoothFactor);
-      s.stageMask = 0;
-      s.SegmentSentence(chunk.c_str());
-      s.segmenter.RoughSegment(t.text.c_str(), s.coreDict, s.bigramDict,
-                               s.smoothFactor);
-      t.rough = s.segmenter.results[0];
-      s.segmenter.RefineSegment(s.bigramDict, s.coreDict, s.smoothFactor);
-      t.refined = s.segmenter.results[0];
-      s.stageMask = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON;
-      s.SegmentSentence(chunk.c_str());
-      t.resultCount = s.segmenter.resultCount;
-      t.results.assign(s.segmenter.results.begin(),
-                       s.segmenter.results.begin() + t.resultCount);
+      core.segGraph.BuildWordNet(t.text.c_str(), m.coreDict());
+      t.wordNet.CopyFrom(core.segGraph.wordNet());
+      core.BuildBigramGraph(m.bigramDict(), m.coreDict(), t.wordNet, &t.graph,
+                            kSmoothFactor);
+      core.RoughSegment(t.text.c_str(), m.coreDict(), m.bigramDict(),
+                        kSmoothFactor);
+      t.rough = core.results[0];
+      core.RefineSegment(m.bigramDict(), m.coreDict(), kSmoothFactor);
+      t.refined = core.results[0];
+      seg.SegmentSentence(chunk.c_str());
+      t.resultCount = seg.core().resultCount;
+      t.results.assign(seg.core().results.begin(),
+                       seg.core().results.begin() + t.resultCount);
     }
   }
 
-  std::unique_ptr<CWordSegment> seg_;
   std::vector<Sentence> sentences_;
   std::size_t chars_ = 0;
   bool ok_ = false;
@@ -119,29 +127,29 @@ void RunStage(benchmark::State& state, Stage stage) {
     return;
   }
   for (auto _ : state) {
-    for (Sentence& t : stages.sentences()) stage(stages.seg(), t);
+    for (Sentence& t : stages.sentences()) stage(stages, t);
   }
   state.SetItemsProcessed(state.iterations() *
                           static_cast<long long>(stages.chars()));
 }
 
 void BM_WordNet(benchmark::State& state) {
-  RunStage(state, [](CWordSegment& s, Sentence& t) {
-    s.segmenter.segGraph.BuildWordNet(t.text.c_str(), s.coreDict);
+  RunStage(state, [](Stages& s, Sentence& t) {
+    s.core.segGraph.BuildWordNet(t.text.c_str(), s.model->coreDict());
   });
 }
 
 void BM_BigramGraph(benchmark::State& state) {
   CDynamicArray graph(false);
-  RunStage(state, [&](CWordSegment& s, Sentence& t) {
-    s.segmenter.BuildBigramGraph(s.bigramDict, s.coreDict, t.wordNet, &graph,
-                                 s.smoothFactor);
+  RunStage(state, [&](Stages& s, Sentence& t) {
+    s.core.BuildBigramGraph(s.model->bigramDict(), s.model->coreDict(),
+                            t.wordNet, &graph, kSmoothFactor);
   });
 }
 
 void BM_PathSearch(benchmark::State& state) {
   std::vector<std::vector<int>> paths;
-  RunStage(state, [&](CWordSegment&, Sentence& t) {
+  RunStage(state, [&](Stages&, Sentence& t) {
     CNShortPath search(t.graph);
     search.Search();
     int count = 0;
@@ -151,28 +159,28 @@ void BM_PathSearch(benchmark::State& state) {
 }
 
 void BM_PersonRoles(benchmark::State& state) {
-  RunStage(state, [](CWordSegment& s, Sentence& t) {
-    s.personRecognizer.roleTagger.TagSentence(
-        t.rough.data(), s.coreDict, s.personRecognizer.roleDictionary);
+  RunStage(state, [](Stages& s, Sentence& t) {
+    s.person.roleTagger.TagSentence(t.rough.data(), s.model->coreDict(),
+                                    s.person.roleDictionary);
   });
 }
 
 void BM_PosTagging(benchmark::State& state) {
   Result items{};
-  RunStage(state, [&](CWordSegment& s, Sentence& t) {
+  RunStage(state, [&](Stages& s, Sentence& t) {
     int n = 0;
     while (t.refined[n].text[0] != '\0') ++n;
     std::copy(t.refined.begin(), t.refined.begin() + n + 1, items.begin());
-    s.posTagger.TagSentence(items.data(), s.coreDict, s.coreDict);
+    s.posTagger.TagSentence(items.data(), s.model->coreDict(),
+                            s.model->coreDict());
   });
 }
 
 void BM_Ranking(benchmark::State& state) {
-  RunStage(state, [](CWordSegment& s, Sentence& t) {
-    const RankingModel model{s.posTagger.context, s.personRecognizer,
-                             s.placeRecognizer.roleDictionary};
-    RankResults(t.results, t.resultCount, model, &s.rankedResults,
-                s.rankedScores);
+  RunStage(state, [](Stages& s, Sentence& t) {
+    const RankingModel model{s.model->posContext(), s.model->person(),
+                             s.model->place().roleDictionary};
+    RankResults(t.results, t.resultCount, model, &s.ranked, s.scores);
   });
 }
 

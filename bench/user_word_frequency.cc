@@ -51,7 +51,7 @@ bool ComesOutWhole(CWordSegment* seg, const std::string& word,
   seg->AddUserWords({{word, veldra::kTagN, frequency}});
   seg->SegmentSentence(sentence.c_str());
   if (seg->resultCount() < 1) return false;
-  for (const veldra::WordItem& item : seg->rankedResults[0]) {
+  for (const veldra::WordItem& item : seg->rankedResult(0)) {
     if (item.text[0] == 0) break;
     if (word == item.text) return true;
   }
@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  seg->stageMask = veldra::STAGE_POS_TAG | veldra::STAGE_PLACE |
-                   veldra::STAGE_PERSON;
+  seg->set_stageMask(veldra::STAGE_POS_TAG | veldra::STAGE_PLACE |
+                   veldra::STAGE_PERSON);
   std::vector<std::string> words;
   const int n = sizeof(kChars) / sizeof(kChars[0]);
   for (int len = 2; len <= 4; ++len) {
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
       for (int k = 0; k < len; ++k) w += kChars[(i + k * 7) % n];
       char probe[veldra::kMaxWordBytes];
       std::snprintf(probe, sizeof(probe), "%s", w.c_str());
-      if (seg->coreDict.ContainsWord(probe, -1)) continue;
+      if (seg->model().coreDict().ContainsWord(probe, -1)) continue;
       words.push_back(w);
     }
   }
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       const std::string w = std::string(kParts[i]) + kParts[j];
       char probe[veldra::kMaxWordBytes];
       std::snprintf(probe, sizeof(probe), "%s", w.c_str());
-      if (!seg->coreDict.ContainsWord(probe, -1)) words.push_back(w);
+      if (!seg->model().coreDict().ContainsWord(probe, -1)) words.push_back(w);
     }
   }
   const int kCeiling = veldra::kMaxUserWordFrequency;

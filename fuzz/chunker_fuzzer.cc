@@ -37,12 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::size_t pos = 0;
   while (text[pos] != '\0') {
     std::size_t next = pos;
-    const int n = maxLength == veldra::kMaxChunkLength
-                      ? veldra::NextChunk(pos, text.c_str(), &next)
-                      : veldra::NextChunk(pos, text.c_str(), &next,
-                                          chunk.data(), maxLength);
-    const char* got = maxLength == veldra::kMaxChunkLength ? veldra::g_chunk
-                                                           : chunk.data();
+    const int n = veldra::NextChunk(pos, text.c_str(), &next, chunk.data(),
+                                    maxLength);
+    const char* got = chunk.data();
     Check(next > pos && next <= length, "a chunk moves on within the text");
     Check(n >= 0 && n <= maxLength, "a chunk fits its buffer");
     Check(got[n] == '\0', "a chunk is zero-terminated");

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool whole = WithinLimits(input);
   veldra::CWordSegment& segmenter = *g_segmenter;
   for (uint16_t mask : kMasks) {
-    segmenter.stageMask = mask;
+    segmenter.set_stageMask(mask);
     const bool taken = segmenter.SegmentSentence(input.c_str());
     if (input.size() > static_cast<std::size_t>(veldra::kMaxChunkBytes)) {
       Check(!taken && segmenter.resultCount() == 0,
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(taken, "a sentence within kMaxChunkBytes is taken");
     Check(segmenter.resultCount() > 0, "a sentence has a result");
-    const veldra::Result& best = segmenter.rankedResults[0];
+    const veldra::Result& best = segmenter.rankedResult(0);
     int n = 0;
     while (n < veldra::kResultItems && best[n].text[0] != '\0') ++n;
     Check(n >= 2, "a result holds the sentence markers");

@@ -359,7 +359,7 @@ class PyDocumentProcessor {
   std::vector<py::bytes> MissingModelFiles() const {
     std::vector<py::bytes> out;
     for (const std::string& m :
-         pool_.model().MissingModelFiles(pool_.model().stageMask)) {
+         pool_.model().MissingModelFiles(pool_.stageMask())) {
       out.emplace_back(m);
     }
     return out;
@@ -385,8 +385,7 @@ class PyDocumentProcessor {
       for (size_t i = 0; i < jobs.size(); ++i) {
         DocumentJob job{std::get<0>(jobs[i]), std::get<1>(jobs[i]),
                         std::get<2>(jobs[i])};
-        ProcessDocument(*lease->segmenter, lease->chunk.data(), job,
-                        options, &results[i]);
+        ProcessDocument(*lease->segmenter, job, options, &results[i]);
       }
     }
     py::list out;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/facade/word_segment.h"
+#include "engine/facade/segmenter.h"
 #include "engine/lexicon/dictionary.h"
 #include "tools/commands.h"
 #include "tools/option_parser.h"
@@ -202,15 +202,16 @@ int RunTrainCommand(int argc, char** argv) {
     const SentenceSplit evalSplit = splitGiven ? options.split : SentenceSplit::kLine;
     std::vector<CorpusParagraph> paragraphs;
     if (!ReadCorpus(gold, &paragraphs, &error)) return Fail(error);
-    auto segmenter = std::make_unique<CWordSegment>();
     Stopwatch started;
-    if (!segmenter->LoadResourcesFromDir(data, &error)) return Fail(error);
+    ModelOrError loaded = CModel::Load(data);
+    if (!loaded) return Fail(loaded.error);
+    auto segmenter = std::make_unique<CSegmenter>(loaded.model, 0);
     if (!quiet) {
       std::fprintf(stderr, "loaded %s in %.2f s\n", data.c_str(),
                    started.Seconds());
     }
     for (int m : masks) {
-      segmenter->stageMask = static_cast<uint16_t>(m);
+      segmenter->set_stageMask(static_cast<uint16_t>(m));
       Scores s;
       Stopwatch t0;
       std::FILE* dump = nullptr;

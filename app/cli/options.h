@@ -8,7 +8,7 @@
 
 #include "app/batch.h"
 #include "app/stages.h"
-#include "engine/facade/word_segment.h"
+#include "engine/facade/model.h"
 
 namespace veldra {
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +18,10 @@
 #include "app/data_dir.h"
 #include "app/line_segmenter.h"
 #include "app/ordered_lines.h"
+#include "app/segmenter_pool.h"
 #include "app/user_dict_files.h"
 #include "engine/facade/render_tag.h"
-#include "engine/facade/word_segment.h"
+#include "engine/facade/model.h"
 #include "engine/text/tag_handle.h"
 #include "tools/option_parser.h"
 
@@ -82,7 +84,6 @@ void WriteLine(const std::vector<LineWord>& words, TagStyle style,
       *out += InternalTagName(words[i].tag);
     }
   }
-  out->push_back('\n');
 }
 
 bool HasNonAscii(std::string_view text) {
@@ -168,7 +169,6 @@ int RunSegmentCommand(int argc, char** argv) {
   const TagStyle style = internalTags ? TagStyle::Internal
                          : tags       ? TagStyle::Rendered
                                       : TagStyle::None;
-  std::string error;
   if (files.empty()) files.push_back("-");
 
   const DataDirChoice data = ResolveDataDir(dataFlag);
@@ -176,57 +176,46 @@ int RunSegmentCommand(int argc, char** argv) {
     std::fprintf(stderr, "veldra segment: data folder %s (%s)\n",
                  data.dir.c_str(), data.source.c_str());
   }
-  // The segmenter is large (its result arrays alone take over a megabyte),
-  // so it lives on the heap rather than on the stack.
-  auto segmenter = std::make_unique<CWordSegment>();
-  if (!segmenter->LoadResourcesFromDir(data.dir, &error)) {
+  ModelOrError loaded = CModel::Load(data.dir);
+  if (!loaded) {
     std::fprintf(stderr, "veldra segment: Data目录加载失败！ %s\n",
-                 error.c_str());
+                 loaded.error.c_str());
     return 1;
   }
+  ModelPtr model = std::move(loaded.model);
   if (!userDicts.empty()) {
     std::vector<DictWord> userWords;
     std::vector<std::string> messages;
     if (!ReadUserDictionaries(userDicts, UserDictEncoding(detect, encoding),
-                              segmenter->partOfSpeechTags(), &userWords,
+                              model->partOfSpeechTags(), &userWords,
                               &messages)) {
       for (const std::string& m : messages) {
         std::fprintf(stderr, "veldra segment: %s\n", m.c_str());
       }
       return 2;
     }
-    segmenter->AddUserWords(userWords);
+    model = CModel::WithUserWords(model, userWords);
     if (verbose) {
       std::fprintf(stderr, "veldra segment: %zu user words from %zu file%s\n",
                    userWords.size(), userDicts.size(),
                    userDicts.size() == 1 ? "" : "s");
     }
   }
-  segmenter->stageMask = static_cast<uint16_t>(stages);
   // Missing role files: a warning when a stage asked for needs them, a note
   // with --verbose otherwise.
-  for (const std::string& note : segmenter->MissingModelFiles(stages)) {
+  for (const std::string& note : model->MissingModelFiles(stages)) {
     std::fprintf(stderr, "veldra segment: warning: %s\n", note.c_str());
   }
   if (verbose) {
     const uint16_t others =
         (STAGE_PERSON | STAGE_PLACE | STAGE_TRANSLIT) & ~stages;
-    for (const std::string& note : segmenter->MissingModelFiles(others)) {
+    for (const std::string& note : model->MissingModelFiles(others)) {
       std::fprintf(stderr, "veldra segment: %s\n", note.c_str());
     }
   }
-  // One segmenter per worker, all reading the data loaded above.
-  std::vector<std::unique_ptr<CWordSegment>> sharing;
-  std::vector<std::unique_ptr<CLineSegmenter>> lines;
-  lines.push_back(std::make_unique<CLineSegmenter>(segmenter.get(), encoding));
-  for (int w = 1; w < jobs; ++w) {
-    auto worker = std::make_unique<CWordSegment>();
-    worker->ShareResources(*segmenter);
-    worker->stageMask = segmenter->stageMask;
-    lines.push_back(std::make_unique<CLineSegmenter>(worker.get(), encoding));
-    sharing.push_back(std::move(worker));
-  }
-  std::vector<std::vector<LineWord>> words(jobs);
+  // One segmenter per worker, all reading the model loaded above.
+  CSegmenterPool pool(model, static_cast<uint16_t>(stages));
+  std::atomic<std::size_t> mismatches{0};
 
   // Each line is flushed when the output is a terminal or a pipe, so the
   // filter works as a streaming mapper; a file gets full buffering.
@@ -236,11 +225,15 @@ int RunSegmentCommand(int argc, char** argv) {
       (fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) ||
                                           S_ISSOCK(st.st_mode)));
   COrderedLines filter(
-      jobs,
-      [&](int w, std::string_view line, int encoding, std::string* out) {
-        lines[w]->set_encoding(static_cast<TextEncoding>(encoding));
-        lines[w]->SegmentLine(line, &words[w]);
-        WriteLine(words[w], style, out);
+      &pool, jobs,
+      [&](CSegmenterPool::Worker& worker, std::string_view line, int encoding,
+          std::string* out) {
+        CLineSegmenter& lines = *worker.lines;
+        const std::size_t before = lines.mismatches();
+        lines.set_encoding(static_cast<TextEncoding>(encoding));
+        lines.SegmentLine(line, &worker.words);
+        WriteLine(worker.words, style, out);
+        mismatches += lines.mismatches() - before;
       },
       stdout, flushEachLine);
   // Every input decides its own encoding, on the reading side, in order.
@@ -277,15 +270,12 @@ int RunSegmentCommand(int argc, char** argv) {
                  std::strerror(errno != 0 ? errno : EIO));
     status = 1;
   }
-  std::size_t mismatches = 0;
-  for (const auto& l : lines) mismatches += l->mismatches();
   if (verbose && mismatches > 0) {
     std::fprintf(stderr,
                  "veldra segment: %zu sentence%s did not come back whole from "
                  "the segmenter and were segmented again in halves\n",
-                 mismatches, mismatches == 1 ? "" : "s");
+                 mismatches.load(), mismatches == 1 ? "" : "s");
   }
-  segmenter->ReleaseResources();
   return status;
 }
 

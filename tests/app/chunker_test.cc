@@ -28,9 +28,11 @@ std::vector<Step> Walk(const std::string& text) {
   size_t pos = 0;
   do {
     size_t next = 0;
-    const int length = NextChunk(pos, text.c_str(), &next);
-    EXPECT_EQ(static_cast<size_t>(length), std::string(g_chunk).size());
-    steps.push_back({g_chunk, next});
+    char chunk[kChunkBytes];
+    const int length =
+        NextChunk(pos, text.c_str(), &next, chunk, kMaxChunkLength);
+    EXPECT_EQ(static_cast<size_t>(length), std::string(chunk).size());
+    steps.push_back({chunk, next});
     if (next <= pos && text[pos] != 0) {
       ADD_FAILURE() << "no progress at " << pos;
       break;
@@ -42,9 +44,10 @@ std::vector<Step> Walk(const std::string& text) {
 
 TEST(NextChunkTest, EmptyText) {
   size_t next = 99;
-  EXPECT_EQ(NextChunk(0, "", &next), 0);
+  char chunk[kChunkBytes] = "x";
+  EXPECT_EQ(NextChunk(0, "", &next, chunk, kMaxChunkLength), 0);
   EXPECT_EQ(next, 0u);
-  EXPECT_STREQ(g_chunk, "");
+  EXPECT_STREQ(chunk, "");
 }
 
 TEST(NextChunkTest, Walks) {
@@ -86,22 +89,6 @@ TEST(NextChunkTest, Walks) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Walk(c.text), c.steps) << c.name;
-  }
-}
-
-TEST(NextChunkTest, ExplicitBufferMatchesGlobal) {
-  const std::string text = "我们 abc 2008 a，中国";
-  char buffer[kChunkBytes];
-  size_t pos = 0;
-  while (text[pos] != 0) {
-    size_t globalNext = 0, ownNext = 0;
-    const int a = NextChunk(pos, text.c_str(), &globalNext);
-    const int b = NextChunk(pos, text.c_str(), &ownNext, buffer,
-                            kMaxChunkLength);
-    ASSERT_EQ(a, b);
-    ASSERT_EQ(globalNext, ownNext);
-    ASSERT_STREQ(g_chunk, buffer);
-    pos = ownNext;
   }
 }
 

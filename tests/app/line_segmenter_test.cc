@@ -19,14 +19,13 @@ class LineSegmenterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    segmenter_ = new CWordSegment;
     std::string error;
     ASSERT_TRUE(apptest::WriteTestData(dir_->path() + "/data", &error))
         << error;
-    ASSERT_TRUE(segmenter_->LoadResourcesFromDir(dir_->path() + "/data",
-                                                 &error))
-        << error;
-    segmenter_->stageMask = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON;
+    ModelOrError loaded = CModel::Load(dir_->path() + "/data");
+    ASSERT_TRUE(loaded) << loaded.error;
+    segmenter_ = new CSegmenter(loaded.model,
+                                STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON);
   }
   static void TearDownTestSuite() {
     delete segmenter_;
@@ -82,11 +81,11 @@ class LineSegmenterTest : public ::testing::Test {
   }
 
   static TempDir* dir_;
-  static CWordSegment* segmenter_;
+  static CSegmenter* segmenter_;
 };
 
 TempDir* LineSegmenterTest::dir_ = nullptr;
-CWordSegment* LineSegmenterTest::segmenter_ = nullptr;
+CSegmenter* LineSegmenterTest::segmenter_ = nullptr;
 
 TEST_F(LineSegmenterTest, Words) {
   using V = std::vector<std::string>;

@@ -6,7 +6,6 @@
 
 #include "app/chunker.h"
 #include "app/file_io.h"
-#include "app/globals.h"
 #include "gtest/gtest.h"
 #include "tests/app/test_data.h"
 
@@ -24,13 +23,14 @@ class SegmentFileTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(apptest::WriteTestData(dir_->path() + "/data", &error))
         << error;
-    ASSERT_TRUE(g_wordSegment.LoadResourcesFromDir(dir_->path() + "/data",
-                                                   &error))
-        << error;
-    g_wordSegment.stageMask = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON;
+    ModelOrError loaded = CModel::Load(dir_->path() + "/data");
+    ASSERT_TRUE(loaded) << loaded.error;
+    segmenter_ = new CSegmenter(loaded.model,
+                                STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON);
   }
   static void TearDownTestSuite() {
-    g_wordSegment.ReleaseResources();
+    delete segmenter_;
+    segmenter_ = nullptr;
     delete dir_;
     dir_ = nullptr;
   }
@@ -38,9 +38,13 @@ class SegmentFileTest : public ::testing::Test {
   std::string Segment(const std::string& text, bool removeStop,
                       bool tagOutput) {
     std::string out;
-    SegmentText(g_wordSegment, g_chunk, text.c_str(), removeStop, tagOutput,
-                &out);
+    SegmentText(*segmenter_, text.c_str(), removeStop, tagOutput, &out);
     return out;
+  }
+
+  // SegmentFile with stop words removed, without tags.
+  static int File(const std::string& input, const std::string& output) {
+    return SegmentFile(*segmenter_, input, output, true, false);
   }
 
   std::string Path(const std::string& name) const {
@@ -48,9 +52,11 @@ class SegmentFileTest : public ::testing::Test {
   }
 
   static TempDir* dir_;
+  static CSegmenter* segmenter_;
 };
 
 TempDir* SegmentFileTest::dir_ = nullptr;
+CSegmenter* SegmentFileTest::segmenter_ = nullptr;
 
 // Every character of a Chinese run reaches the output, also characters the
 // dictionary does not know and GBK characters beyond GB2312 (with a second
@@ -118,33 +124,30 @@ TEST_F(SegmentFileTest, WhatReachesTheOutput) {
 
 TEST_F(SegmentFileTest, WritesOneLineAndCountsWords) {
   WriteFile(Path("in.txt"), "今天天气很好。the cat 2008\r\n");
-  EXPECT_EQ(SegmentFile(Path("in.txt"), Path("out.txt"), true, false), 5);
+  EXPECT_EQ(File(Path("in.txt"), Path("out.txt")), 5);
   EXPECT_EQ(ReadFile(Path("out.txt")), "今天 天气 很 好 cat ");
   EXPECT_FALSE(IsRegularFile(Path("out.txt.part")));
 
   // An empty input gives an empty output and 0; so does punctuation only.
   WriteFile(Path("empty.txt"), "");
-  EXPECT_EQ(SegmentFile(Path("empty.txt"), Path("out.txt"), true, false), 0);
+  EXPECT_EQ(File(Path("empty.txt"), Path("out.txt")), 0);
   EXPECT_EQ(ReadFile(Path("out.txt")), "");
   WriteFile(Path("punct.txt"), "，。、！？；：“”（）《》\r\n");
-  EXPECT_EQ(SegmentFile(Path("punct.txt"), Path("out.txt"), true, false), 0);
+  EXPECT_EQ(File(Path("punct.txt"), Path("out.txt")), 0);
   EXPECT_EQ(ReadFile(Path("out.txt")), "");
 }
 
 TEST_F(SegmentFileTest, Failures) {
   // An input that cannot be read leaves an existing output untouched.
   WriteFile(Path("keep.txt"), "old");
-  EXPECT_EQ(SegmentFile(Path("missing.txt"), Path("keep.txt"), true, false),
-            -1);
+  EXPECT_EQ(File(Path("missing.txt"), Path("keep.txt")), -1);
   EXPECT_EQ(ReadFile(Path("keep.txt")), "old");
   // A directory is no document.
-  EXPECT_EQ(SegmentFile(dir_->path(), Path("keep.txt"), true, false), -1);
+  EXPECT_EQ(File(dir_->path(), Path("keep.txt")), -1);
   EXPECT_EQ(ReadFile(Path("keep.txt")), "old");
   // An output that cannot be created.
   WriteFile(Path("in2.txt"), "我们");
-  EXPECT_EQ(SegmentFile(Path("in2.txt"), Path("no/such/dir/out.txt"), true,
-                        false),
-            -1);
+  EXPECT_EQ(File(Path("in2.txt"), Path("no/such/dir/out.txt")), -1);
 }
 
 TEST_F(SegmentFileTest, DamagedInputs) {

@@ -42,10 +42,10 @@ std::string Cut(CLineSegmenter& lines, const std::string& line) {
 }
 
 TEST(SegmenterPoolTest, ThreadsGetTheWordsOfOneSegmenter) {
-  CWordSegment single;
   std::string error;
-  ASSERT_TRUE(single.LoadResourcesFromDir(kDataDir, &error)) << error;
-  single.stageMask = kCommandLineStages;
+  ModelOrError loaded = CModel::Load(kDataDir);
+  ASSERT_TRUE(loaded) << loaded.error;
+  CSegmenter single(loaded.model, kCommandLineStages);
   CLineSegmenter singleLines(&single, TextEncoding::Utf8);
   const std::vector<std::string> lines = Lines();
   std::vector<std::string> expected;
@@ -71,7 +71,6 @@ TEST(SegmenterPoolTest, ThreadsGetTheWordsOfOneSegmenter) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << t;
-  single.ReleaseResources();
 }
 
 TEST(SegmenterPoolTest, FailedLoadNamesTheFile) {

@@ -6,7 +6,8 @@
 // segmenter computes, so a change meant only to make it faster can prove
 // that it changed nothing.
 //
-// The golden file names a checksum of the data files; when data/ is rebuilt
+// The golden file names a checksum of every data file (the word-formation
+// model included, which stage 16 reads); when data/ is rebuilt
 // it is written again with VELDRA_WRITE_IDENTITY=1 (by a program whose
 // segmentation code is unchanged).
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/facade/word_segment.h"
+#include "engine/facade/segmenter.h"
 #include "engine/text/gbk.h"
 
 namespace veldra {
@@ -50,7 +51,7 @@ std::string DataChecksum() {
   std::uint64_t h = 1469598103934665603ULL;
   for (const char* name : {"coreDict.dct", "BigramDict.dct", "lexical.ctx",
                            "nr.dct", "nr.ctx", "ns.dct", "ns.ctx", "tr.dct",
-                           "tr.ctx", "stopwords.txt"}) {
+                           "tr.ctx", "wordform.mdl", "stopwords.txt"}) {
     h = Fnv(ReadAll(kDataDir + "/" + name), h);
   }
   char text[32];
@@ -146,18 +147,18 @@ std::vector<std::string> Lines(const CDictionary& core) {
 
 // Every ranked result of every line with masks 0, 7, 15 and 31: the score with
 // all its digits, then the words and tags.
-std::string Segmentations(CWordSegment* seg, const std::vector<std::string>& lines) {
+std::string Segmentations(CSegmenter* seg, const std::vector<std::string>& lines) {
   std::string out;
   char number[64];
   for (int mask : {0, 7, 15, 31}) {
-    seg->stageMask = static_cast<uint16_t>(mask);
+    seg->set_stageMask(static_cast<uint16_t>(mask));
     for (std::size_t i = 0; i < lines.size(); ++i) {
       seg->SegmentSentence(lines[i].c_str());
       for (int r = 0; r < seg->resultCount(); ++r) {
         std::snprintf(number, sizeof(number), "%d %zu %d %.17g", mask, i, r,
-                      seg->rankedScores[r]);
+                      seg->rankedScore(r));
         out += number;
-        const Result& result = seg->rankedResults[r];
+        const Result& result = seg->rankedResult(r);
         for (int k = 0; k < kResultItems && result[k].text[0] != '\0'; ++k) {
           std::snprintf(number, sizeof(number), "/%d", result[k].tag);
           out += ' ';
@@ -175,11 +176,12 @@ TEST(IdentityTest, GeneratedTextSegmentsAsRecorded) {
   if (!std::filesystem::exists(kDataDir + "/coreDict.dct")) {
     GTEST_SKIP() << "no shipped data in " << kDataDir;
   }
-  auto seg = std::make_unique<CWordSegment>();
-  std::string error;
-  ASSERT_TRUE(seg->LoadResourcesFromDir(kDataDir, &error)) << error;
+  ModelOrError loaded = CModel::Load(kDataDir);
+  ASSERT_TRUE(loaded) << loaded.error;
+  auto seg = std::make_unique<CSegmenter>(loaded.model, 0);
   const std::string actual =
-      "data " + DataChecksum() + "\n" + Segmentations(seg.get(), Lines(seg->coreDict));
+      "data " + DataChecksum() + "\n" +
+      Segmentations(seg.get(), Lines(loaded.model->coreDict()));
 
   const char* write = std::getenv("VELDRA_WRITE_IDENTITY");
   if (write != nullptr && std::string(write) == "1") {

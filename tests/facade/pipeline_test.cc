@@ -29,7 +29,7 @@ class PipelineTest : public ::testing::Test {
   // its rendered tag: "王/nh 小明/nh ...".
   std::string Rendered(int r = 0) const {
     std::string out;
-    const Result& result = seg_->rankedResults[r];
+    const Result& result = seg_->rankedResult(r);
     for (int k = 1; result[k].text[0] != '\0' && result[k + 1].text[0] != '\0';
          ++k) {
       char tag[3];
@@ -43,7 +43,7 @@ class PipelineTest : public ::testing::Test {
   // The same with the internal tag names.
   std::string Tagged(int r = 0) const {
     std::string out;
-    const Result& result = seg_->rankedResults[r];
+    const Result& result = seg_->rankedResult(r);
     for (int k = 0; result[k].text[0] != '\0'; ++k) {
       if (!out.empty()) out += ' ';
       out += std::string(result[k].text) + "/" + TagName(result[k].tag);
@@ -56,7 +56,7 @@ class PipelineTest : public ::testing::Test {
 };
 
 TEST_F(PipelineTest, NamesNumbersAndDatesWithOutputTags) {
-  seg_->stageMask = 7;
+  seg_->set_stageMask(7);
   ASSERT_TRUE(seg_->SegmentSentence("王小明一九九八年在北京买了三百五十本书"));
   ASSERT_GE(seg_->resultCount(), 1);
   // The person name is found, joined, then split into surname and given
@@ -70,36 +70,36 @@ TEST_F(PipelineTest, NamesNumbersAndDatesWithOutputTags) {
 }
 
 TEST_F(PipelineTest, SentenceMarkersFrameEveryResult) {
-  seg_->stageMask = 7;
+  seg_->set_stageMask(7);
   ASSERT_TRUE(seg_->SegmentSentence("中国"));
   ASSERT_GE(seg_->resultCount(), 1);
   for (int r = 0; r < seg_->resultCount(); ++r) {
     EXPECT_EQ(Tagged(r).rfind("始##始/", 0), 0u) << Tagged(r);
     EXPECT_EQ(Rendered(r), "中国/ns");
   }
-  const Result& best = seg_->rankedResults[0];
+  const Result& best = seg_->rankedResult(0);
   EXPECT_STREQ(best[2].text, "末##末");
   EXPECT_EQ(best[3].text[0], '\0');
 }
 
 TEST_F(PipelineTest, StageMaskZeroFindsNoNamesAndTagsNothing) {
-  seg_->stageMask = 0;
+  seg_->set_stageMask(0);
   ASSERT_TRUE(seg_->SegmentSentence("王小明在北京"));
   // Without the recognizers the name stays three characters; without the
   // tagger the words keep the tags the word net gave them (0 for unknown
   // characters, the dictionary tag otherwise).
   EXPECT_EQ(Tagged(), "始##始/1 王/0 小/0 明/0 在/p 北京/ns 末##末/4");
 
-  seg_->stageMask = STAGE_PERSON;
+  seg_->set_stageMask(STAGE_PERSON);
   ASSERT_TRUE(seg_->SegmentSentence("王小明在北京"));
   EXPECT_EQ(Tagged(), "始##始/1 王小明/-28274 在/p 北京/ns 末##末/4");
 }
 
 TEST_F(PipelineTest, ScoresAreOrderedFromTheBest) {
-  seg_->stageMask = 7;
+  seg_->set_stageMask(7);
   ASSERT_TRUE(seg_->SegmentSentence("我很喜欢读书"));
   for (int r = 1; r < seg_->resultCount(); ++r) {
-    EXPECT_GE(seg_->rankedScores[r - 1], seg_->rankedScores[r]);
+    EXPECT_GE(seg_->rankedScore(r - 1), seg_->rankedScore(r));
   }
   EXPECT_EQ(Rendered(), "我/r 很/d 喜欢/v 读/v 书/n");
 }
@@ -115,11 +115,11 @@ TEST(ShippedDataTest, LoadsAndSegments) {
   auto seg = std::make_unique<CWordSegment>();
   std::string error;
   ASSERT_TRUE(seg->LoadResourcesFromDir(data, &error)) << error;
-  seg->stageMask = 7;
+  seg->set_stageMask(7);
   const std::string text = "王小明一九九八年在北京买了三百五十本书";
   ASSERT_TRUE(seg->SegmentSentence(text.c_str()));
   ASSERT_GE(seg->resultCount(), 1);
-  const Result& best = seg->rankedResults[0];
+  const Result& best = seg->rankedResult(0);
   EXPECT_STREQ(best[0].text, "始##始");
   std::string joined;
   bool date = false, number = false;

@@ -36,15 +36,15 @@ class WordSegmentTest : public ::testing::Test {
 TEST_F(WordSegmentTest, LoadsFromTheDataFolderBelowTheStartDirectory) {
   std::string error;
   ASSERT_TRUE(seg_->LoadResources(start_, &error)) << error;
-  EXPECT_EQ(seg_->loaded, 1);
+  EXPECT_TRUE(seg_->loaded());
   EXPECT_TRUE(seg_->IsStopWord("了"));
   EXPECT_TRUE(seg_->IsStopWord("\n"));
   EXPECT_FALSE(seg_->IsStopWord("书"));
   EXPECT_FALSE(seg_->IsStopWord(nullptr));
-  EXPECT_EQ(seg_->posTagger.kind, Pos);
-  EXPECT_EQ(seg_->personRecognizer.newWordTag, kTagPersonClass);
-  EXPECT_EQ(seg_->placeRecognizer.newWordTag, kTagPlaceClass);
-  EXPECT_EQ(seg_->translitRecognizer.newWordTag, kTagPersonClass);
+  EXPECT_FALSE(seg_->partOfSpeechTags().empty());
+  EXPECT_EQ(seg_->model().person().newWordTag, kTagPersonClass);
+  EXPECT_EQ(seg_->model().place().newWordTag, kTagPlaceClass);
+  EXPECT_EQ(seg_->model().translit().newWordTag, kTagPersonClass);
 
   // Loaded already: nothing is read again, even with the files gone.
   fs::remove_all(data_);
@@ -52,21 +52,21 @@ TEST_F(WordSegmentTest, LoadsFromTheDataFolderBelowTheStartDirectory) {
   EXPECT_TRUE(seg_->IsStopWord("了"));
 
   seg_->ReleaseResources();
-  EXPECT_EQ(seg_->loaded, 0);
+  EXPECT_FALSE(seg_->loaded());
   EXPECT_FALSE(seg_->IsStopWord("了"));
   EXPECT_FALSE(seg_->IsStopWord("\n"));
-  EXPECT_FALSE(seg_->coreDict.loaded());
+  EXPECT_FALSE(seg_->model().coreDict().loaded());
   EXPECT_FALSE(seg_->LoadResources(start_, &error));
 }
 
 TEST_F(WordSegmentTest, ReleaseWhenUnloadedDoesNothing) {
   seg_->ReleaseResources();
-  EXPECT_EQ(seg_->loaded, 0);
+  EXPECT_FALSE(seg_->loaded());
   std::string error;
   ASSERT_TRUE(seg_->LoadResourcesFromDir(data_, &error)) << error;
   seg_->ReleaseResources();
   seg_->ReleaseResources();
-  EXPECT_EQ(seg_->loaded, 0);
+  EXPECT_FALSE(seg_->loaded());
   // A released segmenter loads again.
   ASSERT_TRUE(seg_->LoadResourcesFromDir(data_, &error)) << error;
   EXPECT_TRUE(seg_->IsStopWord("的"));
@@ -92,10 +92,10 @@ TEST_F(WordSegmentTest, MissingOrBrokenFilesFailNamingTheFile) {
     CWordSegment seg;
     EXPECT_FALSE(seg.LoadResourcesFromDir(data_, &error)) << c.file;
     EXPECT_NE(error.find(path), std::string::npos) << error;
-    EXPECT_EQ(seg.loaded, 0) << c.file;
+    EXPECT_FALSE(seg.loaded()) << c.file;
     // Nothing half-loaded stays behind.
-    EXPECT_FALSE(seg.coreDict.loaded()) << c.file;
-    EXPECT_EQ(seg.stopWords.size(), 0u) << c.file;
+    EXPECT_FALSE(seg.model().coreDict().loaded()) << c.file;
+    EXPECT_EQ(seg.model().stopWords().size(), 0u) << c.file;
   }
 }
 
@@ -105,7 +105,7 @@ TEST_F(WordSegmentTest, MissingModelFilesAreNoError) {
   ASSERT_FALSE(fs::exists(data_ + "/tr.dct"));
   std::string error;
   EXPECT_TRUE(seg_->LoadResourcesFromDir(data_, &error)) << error;
-  EXPECT_EQ(seg_->loaded, 1);
+  EXPECT_TRUE(seg_->loaded());
 }
 
 // A missing stopwords.txt must not leave the segmenter marked loaded: every
@@ -115,9 +115,9 @@ TEST_F(WordSegmentTest, MissingStopWordsFailEveryCall) {
   fs::remove(stopwords);
   std::string first, second;
   EXPECT_FALSE(seg_->LoadResources(start_, &first));
-  EXPECT_EQ(seg_->loaded, 0);
+  EXPECT_FALSE(seg_->loaded());
   EXPECT_FALSE(seg_->LoadResources(start_, &second));
-  EXPECT_EQ(seg_->loaded, 0);
+  EXPECT_FALSE(seg_->loaded());
   EXPECT_EQ(first, second);
   EXPECT_NE(first.find(stopwords), std::string::npos) << first;
 
@@ -126,7 +126,7 @@ TEST_F(WordSegmentTest, MissingStopWordsFailEveryCall) {
   std::string error;
   EXPECT_FALSE(seg_->LoadResources(start_, &error));
   EXPECT_NE(error.find(stopwords), std::string::npos) << error;
-  EXPECT_EQ(seg_->loaded, 0);
+  EXPECT_FALSE(seg_->loaded());
 
   fs::remove(stopwords);
   sample::WriteFile(stopwords, "了\n");
@@ -164,7 +164,7 @@ TEST_F(WordSegmentTest, OverlongChunksAreRefused) {
   chunk += "书";  // 2588 bytes
   EXPECT_FALSE(seg_->SegmentSentence(chunk.c_str()));
   EXPECT_EQ(seg_->resultCount(), 0);
-  EXPECT_EQ(seg_->rankedResults[0][0].text[0], '\0');
+  EXPECT_EQ(seg_->rankedResult(0)[0].text[0], '\0');
 
   EXPECT_FALSE(seg_->SegmentSentence(nullptr));
   EXPECT_EQ(seg_->resultCount(), 0);
@@ -178,12 +178,12 @@ TEST_F(WordSegmentTest, BestResultSpellsOddChunks) {
   const std::string chunks[] = {"末##", "末##末", "中国末##末", "始##始中国",
                                 "中国\xD6", "ab\xA3", "\xB0"};
   for (uint16_t mask : {0, 7, 15}) {
-    seg_->stageMask = mask;
+    seg_->set_stageMask(mask);
     for (const std::string& chunk : chunks) {
       SCOPED_TRACE(chunk + " with mask " + std::to_string(mask));
       ASSERT_TRUE(seg_->SegmentSentence(chunk.c_str()));
       ASSERT_GE(seg_->resultCount(), 1);
-      const Result& best = seg_->rankedResults[0];
+      const Result& best = seg_->rankedResult(0);
       int n = 0;
       while (n < kResultItems && best[n].text[0] != '\0') ++n;
       std::string joined;
@@ -196,10 +196,10 @@ TEST_F(WordSegmentTest, BestResultSpellsOddChunks) {
 // Using the segmenter before loading is the caller's mistake, but it only
 // segments with empty data: every character a word of its own.
 TEST_F(WordSegmentTest, UnloadedSegmenterSegmentsWithEmptyData) {
-  seg_->stageMask = 7;
+  seg_->set_stageMask(7);
   ASSERT_TRUE(seg_->SegmentSentence("中国"));
   ASSERT_GE(seg_->resultCount(), 1);
-  const Result& best = seg_->rankedResults[0];
+  const Result& best = seg_->rankedResult(0);
   const char* expected[] = {"始##始", "中", "国", "末##末", ""};
   for (int k = 0; k < 5; ++k) EXPECT_STREQ(best[k].text, expected[k]) << k;
 }
@@ -211,10 +211,10 @@ std::vector<std::string> Segmentations(CWordSegment& seg,
     seg.SegmentSentence(sentence.c_str());
     std::string line;
     for (int r = 0; r < seg.resultCount(); ++r) {
-      for (const WordItem* w = seg.rankedResults[r].data(); w->text[0]; ++w) {
+      for (const WordItem* w = seg.rankedResult(r).data(); w->text[0]; ++w) {
         line += std::string(w->text) + "/" + std::to_string(w->tag) + " ";
       }
-      line += std::to_string(seg.rankedScores[r]) + "|";
+      line += std::to_string(seg.rankedScore(r)) + "|";
     }
     out.push_back(line);
   }
@@ -227,14 +227,14 @@ TEST_F(WordSegmentTest, TwoSegmentersOnTwoThreadsAgree) {
       "张华说他来北京", "中国人很好", "十二月三日我们去北京", "研究员看书"};
   std::string error;
   CWordSegment reference;
-  reference.stageMask = 7;
+  reference.set_stageMask(7);
   ASSERT_TRUE(reference.LoadResourcesFromDir(data_, &error)) << error;
   const std::vector<std::string> expected = Segmentations(reference, text);
 
   auto a = std::make_unique<CWordSegment>();
   auto b = std::make_unique<CWordSegment>();
   for (CWordSegment* s : {a.get(), b.get()}) {
-    s->stageMask = 7;
+    s->set_stageMask(7);
     ASSERT_TRUE(s->LoadResourcesFromDir(data_, &error)) << error;
   }
   std::vector<std::string> gotA, gotB;
@@ -259,7 +259,7 @@ TEST_F(WordSegmentTest, SegmentersSharingOneModelAgree) {
       "张华说他来北京", "中国人很好", "十二月三日我们去北京", "研究员看书"};
   std::string error;
   CWordSegment reference;
-  reference.stageMask = 7;
+  reference.set_stageMask(7);
   ASSERT_TRUE(reference.LoadResourcesFromDir(data_, &error)) << error;
   const std::vector<std::string> expected = Segmentations(reference, text);
 
@@ -267,13 +267,14 @@ TEST_F(WordSegmentTest, SegmentersSharingOneModelAgree) {
   auto a = std::make_unique<CWordSegment>();
   auto b = std::make_unique<CWordSegment>();
   EXPECT_FALSE(a->ShareResources(*model)) << "nothing loaded to share";
-  EXPECT_EQ(a->loaded, 0);
+  EXPECT_FALSE(a->loaded());
   ASSERT_TRUE(model->LoadResourcesFromDir(data_, &error)) << error;
   for (CWordSegment* s : {a.get(), b.get()}) {
-    s->stageMask = 7;
+    s->set_stageMask(7);
     ASSERT_TRUE(s->ShareResources(*model));
-    EXPECT_EQ(s->loaded, 1);
-    EXPECT_EQ(&s->coreDict.Bucket(0), &model->coreDict.Bucket(0))
+    EXPECT_TRUE(s->loaded());
+    EXPECT_EQ(&s->model().coreDict().Bucket(0),
+              &model->model().coreDict().Bucket(0))
         << "the dictionary is shared, not copied";
   }
   model->ReleaseResources();
@@ -292,9 +293,9 @@ TEST_F(WordSegmentTest, SegmentersSharingOneModelAgree) {
 
   a->AddUserWords({{"很好", kTagA, 1000}});
   char word[kMaxWordBytes] = "很好";
-  EXPECT_TRUE(a->coreDict.ContainsWord(word, -1));
+  EXPECT_TRUE(a->model().coreDict().ContainsWord(word, -1));
   std::strcpy(word, "很好");
-  EXPECT_FALSE(b->coreDict.ContainsWord(word, -1));
+  EXPECT_FALSE(b->model().coreDict().ContainsWord(word, -1));
   EXPECT_EQ(Segmentations(*b, text), expected);
 }
 

@@ -188,7 +188,7 @@ bool ScoreFiles(const std::string& goldPath, const std::string& segmentedPath,
 }
 
 void EvaluateSegmenter(const std::vector<CorpusParagraph>& gold,
-                       SentenceSplit split, CWordSegment* segmenter,
+                       SentenceSplit split, CSegmenter* segmenter,
                        const CDictionary* vocabulary, Scores* scores,
                        std::FILE* segmentedOut) {
   std::vector<Sentence> sentences;
@@ -202,7 +202,7 @@ void EvaluateSegmenter(const std::vector<CorpusParagraph>& gold,
       if (text.empty()) continue;
       segmenter->SegmentSentence(text.c_str());
       if (segmenter->resultCount() < 1) continue;
-      const Result& r = segmenter->rankedResults[0];
+      const Result& r = segmenter->rankedResult(0);
       int n = 0;
       while (n < kResultItems && r[n].text[0] != 0) ++n;
       for (int i = 1; i + 1 < n; ++i) words.emplace_back(r[i].text);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/facade/word_segment.h"
+#include "engine/facade/segmenter.h"
 #include "engine/lexicon/dictionary.h"
 #include "tools/trainer/corpus_reader.h"
 #include "tools/trainer/sentences.h"
@@ -55,7 +55,7 @@ bool ScoreFiles(const std::string& goldPath, const std::string& segmentedPath,
 // (already loaded; its stage mask is used) and scores the best results.
 // The segmented lines also go to `segmentedOut` when it is not null.
 void EvaluateSegmenter(const std::vector<CorpusParagraph>& gold,
-                       SentenceSplit split, CWordSegment* segmenter,
+                       SentenceSplit split, CSegmenter* segmenter,
                        const CDictionary* vocabulary, Scores* scores,
                        std::FILE* segmentedOut = nullptr);
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/facade/word_segment.h"
+#include "engine/facade/segmenter.h"
 #include "engine/text/tag_handle.h"
 
 namespace veldra {

@@ -1,7 +1,0 @@
-#include "app/globals.h"
-
-namespace veldra {
-
-CWordSegment g_wordSegment;
-
-}  // namespace veldra

@@ -1,0 +1,113 @@
+#include "engine/facade/model.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/text/class_words.h"
+
+namespace veldra {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+CModel::CModel() {
+  // The word net reads the core dictionary one atom at a time.
+  coreDict_.IndexPrefixes();
+}
+
+CModel::~CModel() = default;
+
+ModelOrError CModel::Load(const std::string& dataDir) {
+  ModelOrError result;
+  auto model = std::make_shared<CModel>();
+  if (model->LoadFrom(dataDir, &result.error)) result.model = std::move(model);
+  return result;
+}
+
+bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
+  const std::string base = dataDir + "/";
+  bool ok = coreDict_.Load(base + "coreDict.dct", error);
+  if (ok && !coreDict_.HasWords()) {
+    // Every character would come out as a word of its own.
+    *error = base + "coreDict.dct: holds no words";
+    ok = false;
+  }
+  ok = ok && posContext_.LoadFile(base + "lexical.ctx", error);
+  ok = ok && person_.Load(base + "nr", Person, error);
+  ok = ok && place_.Load(base + "ns", Place, error);
+  ok = ok && translit_.Load(base + "tr", Transliteration, error);
+  ok = ok && bigramDict_.Load(base + "BigramDict.dct", error);
+  ok = ok && wordFormation_.Load(base + "wordform.mdl", error);
+  if (ok) {
+    // The stop words belong to a complete load: a model without them would
+    // go ahead silently with an empty set.
+    const std::string path = base + "stopwords.txt";
+    File stream(std::fopen(path.c_str(), "r"));
+    if (stream == nullptr) {
+      *error = path + ": cannot open: " + std::strerror(errno);
+      ok = false;
+    } else if (!stopWords_.ReadStopWords(stream.get())) {
+      *error = path + ": cannot read";
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+void CModel::ShareFrom(const CModel& other) {
+  coreDict_.ShareFrom(other.coreDict_);
+  bigramDict_.ShareFrom(other.bigramDict_);
+  posContext_.CopyFrom(other.posContext_);
+  person_.ShareFrom(other.person_);
+  translit_.ShareFrom(other.translit_);
+  place_.ShareFrom(other.place_);
+  wordFormation_.ShareFrom(other.wordFormation_);
+  formationSettings_ = other.formationSettings_;
+  stopWords_ = other.stopWords_;
+}
+
+ModelPtr CModel::WithUserWords(const ModelPtr& base,
+                               const std::vector<DictWord>& words,
+                               int* added) {
+  auto model = std::make_shared<CModel>();
+  model->ShareFrom(*base);
+  const int n = model->coreDict_.AddWords(words);
+  if (added != nullptr) *added = n;
+  return model;
+}
+
+std::vector<std::string> CModel::MissingModelFiles(uint16_t stages) const {
+  struct Stage {
+    uint16_t bit;
+    const CUnknowWord* recognizer;
+    const char* what;
+  };
+  const Stage all[] = {
+      {STAGE_PERSON, &person_, "person names"},
+      {STAGE_PLACE, &place_, "place names"},
+      {STAGE_TRANSLIT, &translit_, "transliterated names"},
+  };
+  std::vector<std::string> notes;
+  for (const Stage& stage : all) {
+    if ((stages & stage.bit) == 0) continue;
+    for (const std::string& path : stage.recognizer->missingFiles) {
+      notes.push_back(path + " is missing: " + stage.what + " (stage " +
+                      std::to_string(stage.bit) + ") are not recognized");
+    }
+  }
+  if ((stages & STAGE_UNKNOWN) != 0 && !wordFormation_.missingFile().empty()) {
+    notes.push_back(wordFormation_.missingFile() +
+                    " is missing: unknown ordinary words (stage 16) are not "
+                    "proposed");
+  }
+  return notes;
+}
+
+}  // namespace veldra

@@ -1,0 +1,141 @@
+#include "engine/facade/segmenter.h"
+
+#include <cstring>
+
+#include "engine/facade/result_ranking.h"
+#include "engine/text/class_words.h"
+
+namespace veldra {
+
+CSegmenter::CSegmenter(ModelPtr model, uint16_t stageMask)
+    : model_(std::move(model)), stageMask_(stageMask), ranked_(kMaxResults) {
+  segment_.resultCount = 0;
+  posTagger_.kind = Pos;
+  posTagger_.context.CopyFrom(model_->posContext());
+  person_.ShareFrom(model_->person());
+  translit_.ShareFrom(model_->translit());
+  place_.ShareFrom(model_->place());
+}
+
+CSegmenter::~CSegmenter() = default;
+
+bool CSegmenter::SegmentSentence(const char* chunk) {
+  const size_t chunkLen =
+      chunk == nullptr ? 0 : strnlen(chunk, kMaxChunkBytes + 1);
+  if (chunk == nullptr || chunkLen > kMaxChunkBytes) {
+    // Refused rather than cut: the caller cuts its chunks at character
+    // boundaries it knows; cutting here could split a character or a word.
+    segment_.resultCount = 0;
+    ranked_[0][0].text[0] = '\0';
+    ranked_[0][0].tag = -1;
+    return false;
+  }
+  const size_t markerLen = std::strlen(kBeginMarker);
+  char* at = sentence_;
+  std::memcpy(at, kBeginMarker, markerLen);
+  at += markerLen;
+  std::memcpy(at, chunk, chunkLen);
+  at += chunkLen;
+  std::memcpy(at, kEndMarker, markerLen);
+  at += markerLen;
+  *at = '\0';
+
+  const CModel& m = *model_;
+  const CDictionary& core = m.coreDict();
+  segment_.RoughSegment(sentence_, core, m.bigramDict(), kSmoothFactor);
+  for (int i = 0; i < segment_.resultCount; ++i) {
+    WordItem* items = segment_.results[i].data();
+    if (stageMask_ & STAGE_PERSON) {
+      person_.Recognize(items, core, segment_.candidateNet, segment_.segGraph);
+    }
+    if (stageMask_ & STAGE_TRANSLIT) {
+      translit_.Recognize(items, core, segment_.candidateNet,
+                          segment_.segGraph);
+    }
+    if (stageMask_ & STAGE_PLACE) {
+      place_.Recognize(items, core, segment_.candidateNet, segment_.segGraph);
+    }
+  }
+  if (stageMask_ & STAGE_UNKNOWN) {
+    // The proposals depend on the sentence alone, not on the rough result,
+    // so one pass serves all of them.
+    m.wordFormation().Propose(segment_.segGraph, core, m.formationSettings(),
+                              kOtherClass, segment_.candidateNet,
+                              &formationScratch_);
+  }
+  segment_.RefineSegment(m.bigramDict(), core, kSmoothFactor);
+  if (stageMask_ & STAGE_POS_TAG) {
+    for (int i = 0; i < segment_.resultCount; ++i) {
+      posTagger_.TagSentence(segment_.results[i].data(), core, core);
+    }
+  }
+  const RankingModel ranking{m.posContext(), m.person(),
+                             m.place().roleDictionary};
+  RankResults(segment_.results, segment_.resultCount, ranking, &ranked_,
+              scores_);
+  return true;
+}
+
+bool CSegmenter::TakeWhole(std::string_view sentence,
+                           std::vector<Word>* words) const {
+  if (segment_.resultCount <= 0) return false;
+  const Result& best = ranked_[0];
+  int n = 0;
+  while (n < kResultItems && best[n].text[0] != '\0') ++n;
+  if (n <= 2) return false;
+  const size_t before = words->size();
+  size_t spelled = 0;
+  for (int i = 1; i + 1 < n; ++i) {
+    const std::string_view text(best[i].text,
+                                strnlen(best[i].text, kWordTextBytes));
+    if (sentence.compare(spelled, text.size(), text) != 0) {
+      words->resize(before);
+      return false;
+    }
+    spelled += text.size();
+    words->push_back({std::string(text), best[i].tag});
+  }
+  if (spelled == sentence.size()) return true;
+  words->resize(before);
+  return false;
+}
+
+int CSegmenter::SegmentWhole(std::string_view text, bool segmentSingle,
+                             std::vector<Word>* words) {
+  if (text.empty()) return 0;
+  // Character boundaries: a byte from 0x80 up leads a double-byte
+  // character.
+  const size_t first = static_cast<uint8_t>(text[0]) >= 0x80 ? 2 : 1;
+  const bool single = first >= text.size();
+  if (single && !segmentSingle) {
+    words->push_back({std::string(text), kUntagged});
+    return 0;
+  }
+  const std::string sentence(text);
+  if (SegmentSentence(sentence.c_str()) && TakeWhole(sentence, words)) {
+    return 0;
+  }
+  if (single) {
+    words->push_back({sentence, kUntagged});
+    return 1;
+  }
+  // Halved by characters: the first half holds half of them, rounded down.
+  size_t characters = 0;
+  for (size_t at = 0; at < text.size(); ++characters) {
+    at += static_cast<uint8_t>(text[at]) >= 0x80 ? 2 : 1;
+  }
+  size_t middle = 0;
+  for (size_t k = 0; k < characters / 2; ++k) {
+    middle += static_cast<uint8_t>(text[middle]) >= 0x80 ? 2 : 1;
+  }
+  return 1 + SegmentWhole(text.substr(0, middle), segmentSingle, words) +
+         SegmentWhole(text.substr(middle), segmentSingle, words);
+}
+
+std::vector<Word> CSegmenter::Segment(std::string_view text) {
+  std::vector<Word> words;
+  SegmentWhole(text, true, &words);
+  return words;
+}
+
+}  // namespace veldra
