@@ -70,12 +70,16 @@ std::string CodePointAt(std::string_view utf8, std::size_t offset) {
 }
 
 // Checks one line's fields and appends its entry; the problem otherwise.
-// `gbkWord` is the word field in GBK.
+// `gbkWord` is the word field in GBK; the other fields are GBK when
+// `fieldsAreGbk`, else UTF-8.
 bool ParseEntry(const Fields& fields, const std::string& gbkWord,
-                const std::vector<int>& knownTags, DictWord* entry,
-                std::string* problem) {
+                bool fieldsAreGbk, const std::vector<int>& knownTags,
+                DictWord* entry, std::string* problem) {
   // The word as UTF-8 is only needed for a message.
   const auto shown = [&] { return Shown(gbkWord); };
+  const auto shownField = [&](std::string_view field) {
+    return fieldsAreGbk ? Shown(field) : std::string(field);
+  };
   if (gbkWord.size() >= static_cast<std::size_t>(kMaxWordBytes)) {
     *problem = "word '" + shown() + "' takes " + std::to_string(gbkWord.size()) +
                " bytes in GBK; a word may take at most " +
@@ -108,13 +112,13 @@ bool ParseEntry(const Fields& fields, const std::string& gbkWord,
   if (fields.count >= 2) {
     const std::string_view f = fields.frequency;
     if (f.size() > 1 && f[0] == '-' && AllDigits(f.substr(1))) {
-      *problem = "frequency " + std::string(f) + " is negative";
+      *problem = "frequency " + shownField(f) + " is negative";
       return false;
     }
     // Seven digits hold every allowed value; longer runs are too large.
     if (!AllDigits(f) || f.size() > 7 ||
         std::stol(std::string(f)) > kMaxUserWordFrequency) {
-      *problem = "frequency '" + std::string(f) +
+      *problem = "frequency '" + shownField(f) +
                  "' is not a whole number from 0 to " +
                  std::to_string(kMaxUserWordFrequency);
       return false;
@@ -131,7 +135,7 @@ bool ParseEntry(const Fields& fields, const std::string& gbkWord,
         (!knownTags.empty() &&
          std::find(knownTags.begin(), knownTags.end(), tag) ==
              knownTags.end())) {
-      *problem = "unknown tag '" + name +
+      *problem = "unknown tag '" + shownField(name) +
                  "'; the tags are the part-of-speech names of the data "
                  "(n, v, a, ns, nz, ...)";
       return false;
@@ -209,7 +213,10 @@ bool ParseUserDictionary(std::string_view bytes, TextEncoding encoding,
       gbkWord.assign(fields.word);
     }
     DictWord entry;
-    if (!ParseEntry(fields, gbkWord, knownTags, &entry, &problem)) {
+    const bool fieldsAreGbk =
+        wholeFileGood || encoding != TextEncoding::Utf8;
+    if (!ParseEntry(fields, gbkWord, fieldsAreGbk, knownTags, &entry,
+                    &problem)) {
       report(problem);
       continue;
     }

@@ -81,7 +81,7 @@ TEST(UserDictTest, BadLinesAreNamedByLine) {
     const char* name;
     std::string line;
     TextEncoding encoding;
-    const char* says;  // part of the message
+    std::string says;  // part of the message, UTF-8
   };
   const std::vector<Case> cases = {
       {"word too long", U8(u8"云芯") + std::string(96, 'x'),
@@ -95,6 +95,13 @@ TEST(UserDictTest, BadLinesAreNamedByLine) {
       {"frequency too large", U8(u8"云芯 1000001"), TextEncoding::Utf8,
        "from 0 to 1000000"},
       {"unknown tag", U8(u8"云芯 5 zz"), TextEncoding::Utf8, "unknown tag 'zz'"},
+      // Fields are quoted in UTF-8 whatever the file's encoding.
+      {"Chinese frequency", U8(u8"云芯 很多"), TextEncoding::Utf8,
+       U8(u8"frequency '很多'")},
+      {"Chinese tag", U8(u8"云芯 5 名词"), TextEncoding::Utf8,
+       U8(u8"unknown tag '名词'")},
+      {"Chinese frequency in GBK", "云芯 很多", TextEncoding::Gbk,
+       U8(u8"frequency '很多'")},
       {"tag that is a number", U8(u8"云芯 5 110"), TextEncoding::Utf8,
        "unknown tag"},
       {"character GBK cannot hold", U8(u8"云\U0001F600芯"),
