@@ -4,8 +4,11 @@
 // instead of repeating them.
 //
 // Text crosses the edge as UTF-8 `str`; inside it is GBK as everywhere in
-// the engine. Errors a caller can cause become FileNotFoundError or
-// ValueError naming the file and the cause.
+// the engine. Paths cross as str, bytes or os.PathLike (os.fsencode). Errors
+// a caller can cause become FileNotFoundError, TypeError or ValueError
+// naming the argument, file and line; the Python class veldra.Segmenter
+// (veldra/_segmenter.py) wraps this module's Segmenter with pickling and
+// warnings.
 #include <dlfcn.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -34,15 +37,33 @@ namespace py = pybind11;
 namespace veldra {
 namespace {
 
-// Raised as FileNotFoundError.
-class MissingFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// A message of ours as str. Messages quote paths and file contents, which
+// need not be UTF-8: such bytes are shown as \xNN rather than losing the
+// message.
+py::str MessageText(const std::string& message) {
+  PyObject* text = PyUnicode_DecodeUTF8(message.data(),
+                                        static_cast<Py_ssize_t>(message.size()),
+                                        "backslashreplace");
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
 
-// The installed data: share/veldra in the nearest folder above this
-// module that has it (<prefix>/lib/python3/dist-packages/veldra/ lies four
-// levels below <prefix>); empty when there is none.
+// Raises `type` (a Python exception class) with `message`.
+[[noreturn]] void Raise(PyObject* type, const std::string& message) {
+  PyErr_SetObject(type, MessageText(message).ptr());
+  throw py::error_already_set();
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += (all.empty() ? "" : "\n") + line;
+  return all;
+}
+
+// The installed data: data/ inside the package (as pip installs it), else
+// share/veldra in the nearest folder above this module that has it
+// (<prefix>/lib/python3/dist-packages/veldra/ lies four levels below
+// <prefix>); empty when there is none.
 std::string ModuleDataDir() {
   Dl_info info;
   if (dladdr(reinterpret_cast<void*>(&ModuleDataDir), &info) == 0 ||
@@ -52,6 +73,9 @@ std::string ModuleDataDir() {
   std::error_code ec;
   std::filesystem::path dir =
       std::filesystem::absolute(info.dli_fname, ec).parent_path();
+  if (IsRegularFile((dir / "data" / "coreDict.dct").string())) {
+    return (dir / "data").string();
+  }
   for (int up = 0; up < 6 && !dir.empty(); ++up) {
     const std::filesystem::path data = dir / "share" / "veldra";
     if (IsRegularFile((data / "coreDict.dct").string())) return data.string();
@@ -67,29 +91,78 @@ DataDirChoice FindData(const std::string& flag) {
   return ResolveDataDir(flag, ModuleDataDir());
 }
 
-uint16_t CheckedStages(const py::object& stages) {
-  if (stages.is_none()) return kCommandLineStages;
-  const long value = stages.cast<long>();
-  if (value < 0 || value > 31) {
-    throw std::invalid_argument(
-        "stages must be a mask of 1 (tagging), 2 (place names), 4 (person "
-        "names), 8 (transliterated names) and 16 (unknown ordinary words), "
-        "0 to 31, not " + std::to_string(value));
+// How the data folder was chosen, said as a Python caller knows it: the
+// command line's words for the sources that differ.
+std::string PythonSource(const std::string& source) {
+  static const struct {
+    const char* commandLine;
+    const char* python;
+  } kWords[] = {
+      {"given with --data", "given as data="},
+      {"installed with the program", "installed with the module"},
+      {"built with the program", "the data the module was built with"},
+  };
+  for (const auto& w : kWords) {
+    if (source == w.commandLine) return w.python;
   }
-  return static_cast<uint16_t>(value);
+  return source;
 }
 
-// None, one path or a list of paths.
+// A path argument (str, bytes or os.PathLike) as the file system's bytes;
+// TypeError naming `argument` otherwise.
+std::string PathBytes(const py::handle& value, const char* argument) {
+  if (!py::isinstance<py::str>(value) && !py::isinstance<py::bytes>(value) &&
+      !py::hasattr(value, "__fspath__")) {
+    Raise(PyExc_TypeError,
+          std::string(argument) + " must be a path (str, bytes or "
+          "os.PathLike), not " +
+              py::str(py::type::of(value).attr("__name__")).cast<std::string>());
+  }
+  return py::module_::import("os").attr("fsencode")(value).cast<std::string>();
+}
+
+// `stages`: None (the command line's default) or a whole number from 0 to
+// 31; TypeError or ValueError naming `stages` otherwise.
+uint16_t CheckedStages(const py::handle& stages) {
+  if (stages.is_none()) return kCommandLineStages;
+  const char* kMask =
+      "stages must be a mask of 1 (tagging), 2 (place names), 4 (person "
+      "names), 8 (transliterated names) and 16 (unknown ordinary words), "
+      "0 to 31";
+  PyObject* index = py::isinstance<py::bool_>(stages)
+                        ? nullptr
+                        : PyNumber_Index(stages.ptr());
+  if (index == nullptr) {
+    PyErr_Clear();
+    Raise(PyExc_TypeError,
+          std::string(kMask) + ", not " +
+              py::str(py::type::of(stages).attr("__name__")).cast<std::string>() +
+              " " + py::repr(stages).cast<std::string>());
+  }
+  const py::int_ value = py::reinterpret_steal<py::int_>(index);
+  int overflow = 0;
+  const long long mask = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (overflow != 0 || mask < 0 || mask > 31) {
+    Raise(PyExc_ValueError, std::string(kMask) + ", not " +
+                                py::str(py::handle(value)).cast<std::string>());
+  }
+  return static_cast<uint16_t>(mask);
+}
+
+// None, one path or an iterable of paths, each as the file system's bytes.
 std::vector<std::string> PathList(const py::object& value) {
   std::vector<std::string> paths;
   if (value.is_none()) return paths;
-  auto fspath = py::module_::import("os").attr("fspath");
-  if (py::isinstance<py::str>(value) || py::hasattr(value, "__fspath__")) {
-    paths.push_back(py::str(fspath(value)).cast<std::string>());
+  if (py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value) ||
+      py::hasattr(value, "__fspath__")) {
+    paths.push_back(PathBytes(value, "user_dict"));
     return paths;
   }
+  if (!py::isinstance<py::iterable>(value)) {
+    PathBytes(value, "user_dict");  // raises the TypeError
+  }
   for (const py::handle item : value) {
-    paths.push_back(py::str(fspath(item)).cast<std::string>());
+    paths.push_back(PathBytes(item, "user_dict"));
   }
   return paths;
 }
@@ -101,21 +174,18 @@ std::string LoadPool(CSegmenterPool* pool, const py::object& data,
                      uint16_t stages, const py::object& userDicts,
                      TextEncoding userDictEncoding) {
   const std::string flag =
-      data.is_none() ? std::string()
-                     : py::str(py::module_::import("os").attr("fspath")(data))
-                           .cast<std::string>();
+      data.is_none() ? std::string() : PathBytes(data, "data");
   const DataDirChoice dir = FindData(flag);
   if (!IsDirectory(dir.dir)) {
-    // The folder's source as a Python caller knows it.
-    const std::string source =
-        data.is_none() ? dir.source : std::string("given as data=");
-    throw MissingFileError("data folder " + dir.dir + " (" + source +
-                           "): no such directory");
+    Raise(PyExc_FileNotFoundError, "data folder " + dir.dir + " (" +
+                                       PythonSource(dir.source) +
+                                       "): no such directory");
   }
   const std::vector<std::string> dictPaths = PathList(userDicts);
   for (const std::string& path : dictPaths) {
     if (!IsRegularFile(path) && !IsDirectory(path)) {
-      throw MissingFileError("user dictionary " + path + ": no such file");
+      Raise(PyExc_FileNotFoundError,
+            "user_dict " + path + ": no such file");
     }
   }
   std::string error;
@@ -123,15 +193,14 @@ std::string LoadPool(CSegmenterPool* pool, const py::object& data,
   if (!dictPaths.empty()) {
     std::vector<int> tags;
     if (!ReadDataTags(dir.dir, &tags, &error)) {
-      throw std::invalid_argument("cannot load the data folder " + dir.dir +
-                                  ": " + error);
+      Raise(IsRegularFile(dir.dir + "/lexical.ctx") ? PyExc_ValueError
+                                                    : PyExc_FileNotFoundError,
+            "cannot load the data folder " + dir.dir + ": " + error);
     }
     std::vector<std::string> messages;
     if (!ReadUserDictionaries(dictPaths, userDictEncoding, tags, &words,
                               &messages)) {
-      std::string all;
-      for (const std::string& m : messages) all += (all.empty() ? "" : "\n") + m;
-      throw std::invalid_argument(all);
+      Raise(PyExc_ValueError, JoinLines(messages));
     }
   }
   bool loaded;
@@ -140,15 +209,12 @@ std::string LoadPool(CSegmenterPool* pool, const py::object& data,
     loaded = pool->Load(dir.dir, stages, words, &error);
   }
   if (!loaded) {
+    PyObject* type = PyExc_ValueError;
     for (const char* file : {"coreDict.dct", "lexical.ctx", "BigramDict.dct",
                              "stopwords.txt"}) {
-      if (!IsRegularFile(dir.dir + "/" + file)) {
-        throw MissingFileError("cannot load the data folder " + dir.dir +
-                               ": " + error);
-      }
+      if (!IsRegularFile(dir.dir + "/" + file)) type = PyExc_FileNotFoundError;
     }
-    throw std::invalid_argument("cannot load the data folder " + dir.dir +
-                                ": " + error);
+    Raise(type, "cannot load the data folder " + dir.dir + ": " + error);
   }
   return dir.dir;
 }
@@ -183,6 +249,16 @@ class PySegmenter {
     dataDir_ = LoadPool(&pool_, data, stages_, userDict, TextEncoding::Utf8);
   }
 
+  // What the command line warns about for these stages: role files or the
+  // word-formation model missing from the data folder.
+  std::vector<py::str> MissingModelFiles() const {
+    std::vector<py::str> out;
+    for (const std::string& m : pool_.model().MissingModelFiles(stages_)) {
+      out.push_back(MessageText(m));
+    }
+    return out;
+  }
+
   std::vector<std::string> Cut(const py::str& str) {
     const std::string text = str;
     std::vector<LineWord> words;
@@ -213,12 +289,21 @@ class PySegmenter {
     return out;
   }
 
-  std::vector<std::vector<std::string>> CutMany(const py::iterable& texts) {
+  std::vector<std::vector<std::string>> CutMany(const py::handle& texts) {
+    if (py::isinstance<py::str>(texts) || py::isinstance<py::bytes>(texts) ||
+        !py::isinstance<py::iterable>(texts)) {
+      Raise(PyExc_TypeError,
+            "cut_many takes an iterable of str (use cut() for one text), "
+            "not " + py::str(py::type::of(texts).attr("__name__"))
+                         .cast<std::string>());
+    }
     std::vector<std::string> inputs;
     for (const py::handle item : texts) {
       if (!py::isinstance<py::str>(item)) {
-        throw py::type_error("cut_many takes strings, not " +
-                             py::str(py::type::of(item)).cast<std::string>());
+        Raise(PyExc_TypeError,
+              "cut_many takes an iterable of str, not of " +
+                  py::str(py::type::of(item).attr("__name__"))
+                      .cast<std::string>());
       }
       inputs.push_back(item.cast<std::string>());
     }
@@ -243,7 +328,9 @@ class PySegmenter {
     return pool_.model().IsStopWord(gbk.c_str());
   }
 
-  const std::string& data() const { return dataDir_; }
+  py::object data() const {
+    return py::module_::import("os").attr("fsdecode")(py::bytes(dataDir_));
+  }
   int stages() const { return stages_; }
 
  private:
@@ -252,13 +339,34 @@ class PySegmenter {
   uint16_t stages_ = 0;
 };
 
+// `self` of a method as the object it holds; TypeError for anything else,
+// such as an instance made with __new__ alone, whose object was never
+// constructed.
+template <typename T>
+T* Loaded(const py::handle& self) {
+  if (!py::isinstance(self, py::type::of<T>())) {
+    Raise(PyExc_TypeError, "a method of " +
+                               py::str(py::type::of<T>().attr("__name__"))
+                                   .cast<std::string>() +
+                               " called on another kind of object");
+  }
+  auto* instance = reinterpret_cast<py::detail::instance*>(self.ptr());
+  const py::detail::value_and_holder held = instance->get_value_and_holder(
+      py::detail::get_type_info(typeid(T)));
+  if (!held || !held.holder_constructed()) {
+    Raise(PyExc_TypeError,
+          "this object was made without __init__ and holds no data: make it "
+          "by calling its class, e.g. veldra.Segmenter(...)");
+  }
+  return held.template value_ptr<T>();
+}
+
 // ---- The batch run's layout and per-document work, for veldra.dask ----
 
 TextEncoding EncodingNamed(const std::string& name) {
   TextEncoding encoding;
   if (!ParseTextEncoding(name, &encoding)) {
-    throw std::invalid_argument("unknown encoding '" + name +
-                                "' (gbk or utf-8)");
+    Raise(PyExc_ValueError, "unknown encoding '" + name + "' (gbk or utf-8)");
   }
   return encoding;
 }
@@ -279,10 +387,10 @@ PyScan ScanRun(const py::bytes& workDir) {
   PyScan result;
   std::string error;
   if (!ScanWorkDir(std::string(workDir), &result.scan, &error)) {
-    if (error.find("no such directory") != std::string::npos) {
-      throw MissingFileError(error);
-    }
-    throw std::invalid_argument(error);
+    Raise(error.find("no such directory") != std::string::npos
+              ? PyExc_FileNotFoundError
+              : PyExc_ValueError,
+          error);
   }
   return result;
 }
@@ -334,14 +442,14 @@ void CheckUserDicts(const std::vector<std::string>& paths,
                     const std::string& encoding, const std::string& dataDir) {
   std::vector<int> tags;
   std::string error;
-  if (!ReadDataTags(dataDir, &tags, &error)) throw MissingFileError(error);
+  if (!ReadDataTags(dataDir, &tags, &error)) {
+    Raise(PyExc_FileNotFoundError, error);
+  }
   std::vector<DictWord> words;
   std::vector<std::string> messages;
   if (!ReadUserDictionaries(paths, EncodingNamed(encoding), tags, &words,
                             &messages)) {
-    std::string all;
-    for (const std::string& m : messages) all += (all.empty() ? "" : "\n") + m;
-    throw std::invalid_argument(all);
+    Raise(PyExc_ValueError, JoinLines(messages));
   }
 }
 
@@ -431,54 +539,53 @@ std::vector<py::bytes> WriteSummary(const std::string& summaryPath,
 PYBIND11_MODULE(_veldra, m) {
   using namespace veldra;
   m.doc() = "Veldra's Chinese word segmenter (compiled part of the veldra package)";
-  py::register_exception<MissingFileError>(m, "MissingFileError",
-                                           PyExc_FileNotFoundError);
 
-  py::class_<PySegmenter>(m, "Segmenter", R"doc(
-Segmenter(data=None, stages=None, user_dict=None)
-
-Loads the lexical data once: `data` is the data folder (default: found as
-the `veldra` command line finds it: $VELDRA_DATA, ./data, the installed
-data, the data the module was built with); `stages` the pipeline's stage
-mask, 0 to 31 (default 31, as the command line); `user_dict` a user
-dictionary file (UTF-8, one word a line: word [frequency [tag]]) or a list
-of them. Raises FileNotFoundError for a missing data folder, data file or
-user dictionary, ValueError for a damaged one (naming the file and line).
-
-Every method takes and gives `str`. Text is cut line by line as
-`veldra segment` cuts the lines of its input: the words hold every
-non-blank character in order; characters that GBK cannot hold pass through
-as words of their own.
-
-Thread safety: one Segmenter may be used from any number of threads at
-once. The loaded data is shared and only read; every call borrows a
-segmenter of its own (made on first need, then reused), and the GIL is
-released while it segments, so threads run in parallel.
-)doc")
+  // The loaded segmenter behind veldra.Segmenter. Its methods take `self`
+  // by pointer and refuse an instance whose __init__ never ran (made with
+  // __new__), which pybind11 would otherwise hand over as a null pointer.
+  py::class_<PySegmenter>(m, "Segmenter",
+                          "The compiled segmenter behind veldra.Segmenter "
+                          "(use that one).")
       .def(py::init<const py::object&, const py::object&, const py::object&>(),
            py::arg("data") = py::none(), py::arg("stages") = py::none(),
            py::arg("user_dict") = py::none())
-      .def("cut", &PySegmenter::Cut, py::arg("text"),
-           "The words of `text`, a list of str.")
-      .def("tag", &PySegmenter::Tag, py::arg("text"),
-           "The words of `text` with their part-of-speech tags as "
-           "`veldra segment --tags` writes them: a list of (word, tag).")
-      .def("cut_many", &PySegmenter::CutMany, py::arg("texts"),
-           "cut() of every str of the iterable `texts`, as a list of lists; "
-           "the GIL is released once for them all.")
-      .def("is_stop_word", &PySegmenter::IsStopWord, py::arg("word"),
-           "Whether `word` is in the data's stop-word list.")
-      .def_property_readonly("data", &PySegmenter::data,
-                             "The data folder loaded.")
-      .def_property_readonly("stages", &PySegmenter::stages,
-                             "The stage mask in use.");
+      .def("cut", [](const py::handle& self, const py::str& text) {
+        return Loaded<PySegmenter>(self)->Cut(text);
+      }, py::arg("text"))
+      .def("tag", [](const py::handle& self, const py::str& text) {
+        return Loaded<PySegmenter>(self)->Tag(text);
+      }, py::arg("text"))
+      .def("cut_many", [](const py::handle& self, const py::handle& texts) {
+        return Loaded<PySegmenter>(self)->CutMany(texts);
+      }, py::arg("texts"))
+      .def("is_stop_word", [](const py::handle& self, const py::str& word) {
+        return Loaded<PySegmenter>(self)->IsStopWord(word);
+      }, py::arg("word"))
+      .def("missing_model_files", [](const py::handle& self) {
+        return Loaded<PySegmenter>(self)->MissingModelFiles();
+      })
+      .def_property_readonly("data", [](const py::handle& self) {
+        return Loaded<PySegmenter>(self)->data();
+      })
+      .def_property_readonly("stages", [](const py::handle& self) {
+        return Loaded<PySegmenter>(self)->stages();
+      });
 
-  m.def("find_data", [](const std::string& flag) {
+  m.def("find_data", [](const py::object& data) {
+    const DataDirChoice choice =
+        FindData(data.is_none() ? std::string() : PathBytes(data, "data"));
+    return py::make_tuple(
+        py::module_::import("os").attr("fsdecode")(py::bytes(choice.dir)),
+        data.is_none() ? PythonSource(choice.source)
+                       : std::string("given as data="));
+  }, py::arg("data") = py::none());
+  m.def("find_data_for_command_line", [](const std::string& flag) {
     const DataDirChoice choice = FindData(flag);
     return std::make_pair(choice.dir, choice.source);
   }, py::arg("flag") = "",
-        "The data folder (folder, how it was chosen) as the command line "
-        "finds it, `flag` standing for --data.");
+        "The data folder and how it was chosen, in the command line's words "
+        "(`flag` standing for --data).");
+  m.attr("__version__") = VELDRA_VERSION;
   m.attr("COMMAND_LINE_STAGES") = static_cast<int>(kCommandLineStages);
 
   py::class_<PyScan>(m, "WorkDirScan")
@@ -504,11 +611,23 @@ released while it segments, so threads run in parallel.
                     const std::string&>(),
            py::arg("data"), py::arg("stages"), py::arg("user_dicts"),
            py::arg("user_dict_encoding"))
-      .def("missing_model_files", &PyDocumentProcessor::MissingModelFiles)
-      .def("process", &PyDocumentProcessor::Process, py::arg("jobs"),
-           py::arg("remove_stop_words"), py::arg("tags"), py::arg("detect"),
-           py::arg("encoding"))
-      .def_property_readonly("data", &PyDocumentProcessor::data);
+      .def("missing_model_files", [](const py::handle& self) {
+        return Loaded<PyDocumentProcessor>(self)->MissingModelFiles();
+      })
+      .def("process",
+           [](const py::handle& self,
+              const std::vector<std::tuple<std::string, std::string,
+                                           std::string>>& jobs,
+              bool removeStopWords, bool tags, bool detect,
+              const std::string& encoding) {
+             return Loaded<PyDocumentProcessor>(self)->Process(
+                 jobs, removeStopWords, tags, detect, encoding);
+           },
+           py::arg("jobs"), py::arg("remove_stop_words"), py::arg("tags"),
+           py::arg("detect"), py::arg("encoding"))
+      .def_property_readonly("data", [](const py::handle& self) {
+        return Loaded<PyDocumentProcessor>(self)->data();
+      });
   m.def("write_summary", &WriteSummary, py::arg("summary_path"),
         py::arg("count_line"), py::arg("lines"));
 }

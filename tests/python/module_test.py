@@ -1,16 +1,21 @@
 """The Python module against the command line: cut and tag give the words
 and tags `veldra segment` writes for the same lines, from several threads
-at once, and the caller's mistakes are Python exceptions naming the file.
+at once and in other processes after pickling; the caller's mistakes are
+Python exceptions naming the argument, file and line, never a crash.
 
     module_test.py BUILD_PYTHON_DIR VELDRA SOURCE_DIR
 """
+import ast
+import concurrent.futures
 import os
+import pickle
 import shutil
 import subprocess
 import sys
 import tempfile
 import threading
 import unittest
+import warnings
 
 BUILD_PYTHON, VELDRA, SOURCE = sys.argv[1:4]
 DATA = os.path.join(SOURCE, "data")
@@ -115,8 +120,76 @@ class SegmenterTest(unittest.TestCase):
     def test_defaults(self):
         self.assertEqual(self.seg.stages, veldra.COMMAND_LINE_STAGES)
         self.assertEqual(self.seg.stages, 31)
-        folder, how = veldra.find_data("/some/where")
-        self.assertEqual((folder, how), ("/some/where", "given with --data"))
+        for data in ("/some/where", b"/some/where"):
+            self.assertEqual(veldra.find_data(data),
+                             ("/some/where", "given as data="))
+        # Without data=, the sources are said as a Python caller knows them.
+        env = dict(os.environ, VELDRA_DATA="")
+        out = subprocess.run(
+            [sys.executable, "-c", "import veldra; print(veldra.find_data())"],
+            env=dict(env, PYTHONPATH=os.path.abspath(BUILD_PYTHON)),
+            cwd=tempfile.gettempdir(),
+            stdout=subprocess.PIPE, check=True, timeout=60).stdout.decode()
+        self.assertNotIn("program", out)
+        self.assertNotIn("--data", out)
+
+    def test_version_is_the_command_line_s(self):
+        out = subprocess.run([VELDRA, "--version"], stdout=subprocess.PIPE,
+                             check=True, timeout=60).stdout.decode()
+        self.assertEqual(out.split("\n")[0], "veldra " + veldra.__version__)
+
+    def test_stub_covers_every_public_name(self):
+        stub = os.path.join(os.path.dirname(veldra.__file__), "__init__.pyi")
+        with open(stub, encoding="utf-8") as f:
+            tree = ast.parse(f.read())
+        names = set()
+        members = set()
+        for node in tree.body:
+            if isinstance(node, (ast.ClassDef, ast.FunctionDef)):
+                names.add(node.name)
+                self.assertTrue(ast.get_docstring(node), node.name)
+            elif isinstance(node, ast.AnnAssign):
+                names.add(node.target.id)
+            if isinstance(node, ast.ClassDef) and node.name == "Segmenter":
+                members = {n.name for n in node.body
+                           if isinstance(n, ast.FunctionDef)}
+        self.assertLessEqual(set(veldra.__all__) | {"__version__"}, names)
+        public = {n for n in dir(veldra.Segmenter) if not n.startswith("_")}
+        self.assertLessEqual(public, members)
+
+
+def loaded_segmenter(seg):
+    """In a worker process: which loaded Segmenter an unpickled one is."""
+    return os.getpid(), id(seg)
+
+
+class PickleTest(unittest.TestCase):
+    def test_pickles_as_what_it_was_made_from(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "words.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("天气很好 1000 n\n")
+            seg = veldra.Segmenter(data=DATA, stages=7, user_dict=path)
+            copy = pickle.loads(pickle.dumps(seg))
+            self.assertEqual((copy.data, copy.stages, copy.user_dicts),
+                             (os.path.abspath(DATA), 7, (path,)))
+            self.assertEqual([copy.cut(line) for line in LINES],
+                             [seg.cut(line) for line in LINES])
+            self.assertIn("天气很好", copy.cut("今天天气很好。"))
+            # Loaded once per process: a second unpickling is the same one.
+            self.assertIs(pickle.loads(pickle.dumps(seg)), copy)
+            self.assertIsNot(pickle.loads(pickle.dumps(
+                veldra.Segmenter(data=DATA, stages=5))), copy)
+
+    def test_process_pool(self):
+        seg = veldra.Segmenter(data=DATA)
+        with concurrent.futures.ProcessPoolExecutor(2) as pool:
+            self.assertEqual(list(pool.map(seg.cut, LINES)),
+                             [seg.cut(line) for line in LINES])
+            seen = {}
+            for pid, ident in pool.map(loaded_segmenter, [seg] * 12):
+                seen.setdefault(pid, set()).add(ident)
+            self.assertTrue(all(len(ids) == 1 for ids in seen.values()), seen)
 
 
 class UserDictionaryTest(unittest.TestCase):
@@ -148,26 +221,99 @@ class ErrorTest(unittest.TestCase):
             bad_dict = os.path.join(tmp, "bad.txt")
             with open(bad_dict, "w", encoding="utf-8") as f:
                 f.write("好词 100 n\n坏词 many n\n")
+            # Chinese in a field: every bad line is named, in readable text.
+            chinese = os.path.join(tmp, "chinese.txt")
+            with open(chinese, "w", encoding="utf-8") as f:
+                f.write("天气 很多\n好词 5 名词\n坏词 x\n")
             cases = [
                 (dict(data=os.path.join(tmp, "none")), FileNotFoundError,
-                 "none (given as data=)"),
-                (dict(data=missing_core), FileNotFoundError, "coreDict.dct"),
-                (dict(data=broken), ValueError, "coreDict.dct"),
+                 ["none (given as data=)"]),
+                (dict(data=missing_core), FileNotFoundError, ["coreDict.dct"]),
+                (dict(data=broken), ValueError, ["coreDict.dct"]),
                 (dict(data=DATA, user_dict=os.path.join(tmp, "no.txt")),
-                 FileNotFoundError, "no.txt"),
-                (dict(data=DATA, user_dict=bad_dict), ValueError, "bad.txt:2"),
-                (dict(data=DATA, stages=99), ValueError, "99"),
+                 FileNotFoundError, ["user_dict", "no.txt"]),
+                (dict(data=DATA, user_dict=bad_dict), ValueError,
+                 ["bad.txt:2"]),
+                (dict(data=DATA, user_dict=chinese), ValueError,
+                 ["chinese.txt:1: frequency '很多'",
+                  "chinese.txt:2: unknown tag '名词'", "chinese.txt:3"]),
+                (dict(data=DATA, stages=99), ValueError, ["stages", "99"]),
+                (dict(data=DATA, stages=2 ** 70), ValueError,
+                 ["stages", str(2 ** 70)]),
+                (dict(data=DATA, stages=-1), ValueError, ["stages"]),
+                (dict(data=DATA, stages="7"), TypeError, ["stages", "str"]),
+                (dict(data=DATA, stages=7.0), TypeError, ["stages", "float"]),
+                (dict(data=DATA, stages=True), TypeError, ["stages", "bool"]),
+                (dict(data=5), TypeError, ["data", "int"]),
+                (dict(data=DATA, user_dict=5), TypeError, ["user_dict", "int"]),
+                (dict(data=DATA, user_dict=[bad_dict, None]), TypeError,
+                 ["user_dict", "NoneType"]),
             ]
-            for kwargs, error, needle in cases:
+            for kwargs, error, needles in cases:
                 with self.subTest(kwargs=kwargs):
                     with self.assertRaises(error) as caught:
                         veldra.Segmenter(**kwargs)
-                    self.assertIn(needle, str(caught.exception))
+                    for needle in needles:
+                        self.assertIn(needle, str(caught.exception))
+
+    def test_paths_of_every_kind(self):
+        import pathlib
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "words.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("天气很好 1000 n\n")
+            for data, user_dict in ((DATA.encode(), path.encode()),
+                                    (pathlib.Path(DATA), [pathlib.Path(path)]),
+                                    (DATA, (p for p in [path]))):
+                with self.subTest(data=type(data).__name__):
+                    seg = veldra.Segmenter(data=data, user_dict=user_dict)
+                    self.assertIn("天气很好", seg.cut("今天天气很好。"))
+                    self.assertEqual(seg.user_dicts, (path,))
+
+    def test_missing_model_files_are_warned_about(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            data = os.path.join(tmp, "data")
+            shutil.copytree(DATA, data)
+            for name in ("nr.dct", "wordform.mdl"):
+                os.remove(os.path.join(data, name))
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                seg = veldra.Segmenter(data=data)
+                veldra.Segmenter(data=data, stages=3)
+            messages = [str(w.message) for w in caught]
+            self.assertEqual(len(messages), 2, messages)
+            self.assertIn("nr.dct", messages[0])
+            self.assertIn("wordform.mdl", messages[1])
+            self.assertTrue(all(issubclass(w.category,
+                                           veldra.MissingModelWarning)
+                                for w in caught))
+            self.assertEqual(caught[0].filename, __file__)
+            self.assertTrue(seg.cut("今天天气很好。"))
+
+    def test_misuse_is_an_error_not_a_crash(self):
         seg = veldra.Segmenter(data=DATA)
-        with self.assertRaises(TypeError):
-            seg.cut(b"bytes")
-        with self.assertRaises(TypeError):
-            seg.cut_many(["fine", 3])
+        before = seg.cut(LINES[2])
+        bare = veldra.Segmenter.__new__(veldra.Segmenter)
+        raw = veldra._veldra.Segmenter.__new__(veldra._veldra.Segmenter)
+        cases = [
+            (lambda: seg.cut(b"bytes"), TypeError),
+            (lambda: seg.cut_many(["fine", 3]), TypeError),
+            (lambda: seg.cut_many("今天天气"), TypeError),
+            (lambda: seg.cut_many(b"bytes"), TypeError),
+            (lambda: seg.cut_many(5), TypeError),
+            (lambda: seg.__init__(data=DATA), RuntimeError),
+            (lambda: bare.cut("今天"), TypeError),
+            (lambda: bare.stages, TypeError),
+            (lambda: pickle.dumps(bare), TypeError),
+            (lambda: raw.cut("今天"), TypeError),
+            (lambda: raw.data, TypeError),
+        ]
+        for call, error in cases:
+            with self.assertRaises(error):
+                call()
+        self.assertIn("without data", repr(bare))
+        # The refused second __init__ left the segmenter as it was.
+        self.assertEqual((seg.cut(LINES[2]), seg.data), (before, DATA))
 
 
 if __name__ == "__main__":
