@@ -17,7 +17,11 @@ rewrite the same outputs.
 """
 
 import argparse
+import asyncio
+import logging
 import os
+import signal
+import socket
 import sys
 import threading
 import time
@@ -54,22 +58,61 @@ def _segment_documents(config, options, jobs):
     return _processor(config).process(jobs, *options)
 
 
+class _Parser(argparse.ArgumentParser):
+    """Usage errors as `veldra` gives them: one line naming the option and
+    pointing to --help, exit 2."""
+
+    def error(self, message):
+        _error("%s (see --help)" % message)
+        sys.exit(2)
+
+
+def _whole_number(text):
+    """A whole number as `veldra` reads one: decimal digits (leading zeros
+    allowed) or 0x and hexadecimal digits; no sign, no blanks."""
+    digits, base = text, 10
+    if len(text) > 2 and text[:2] in ("0x", "0X"):
+        digits, base = text[2:], 16
+    allowed = "0123456789abcdefABCDEF"[:10 if base == 10 else 22]
+    if not digits or any(c not in allowed for c in digits):
+        raise argparse.ArgumentTypeError("not a whole number: '%s'" % text)
+    return int(digits, base)
+
+
+def _scheduler_address(text):
+    """A scheduler's address, [SCHEME://]HOST:PORT; its host and port."""
+    from distributed.comm.addressing import get_address_host_port
+    try:
+        host, port = get_address_host_port(text)
+    except ValueError as e:
+        raise argparse.ArgumentTypeError(
+            "'%s' is not a scheduler address like tcp://HOST:8786 (%s)"
+            % (text, e)) from None
+    if not host or not 0 < port < 65536:
+        raise argparse.ArgumentTypeError(
+            "'%s' is not a scheduler address like tcp://HOST:8786" % text)
+    return host, port
+
+
 def _parse(argv):
-    parser = argparse.ArgumentParser(
+    parser = _Parser(
         prog="python3 -m veldra.dask",
         description="Segments every .txt document of every class folder of "
         "WORKDIR into Split/<class>/<title>_cla.txt beside WORKDIR and "
         "gathers each class into Split/<class>.txt, on a Dask cluster: the "
         "same tree as `veldra batch WORKDIR` with the same options.",
-        epilog="Exit status: 0 done, 1 the run failed or a document could "
-        "not be processed, 2 bad usage.")
+        epilog="Exit status: 0 done, 1 the run failed (the scheduler cannot "
+        "be reached, the data cannot be loaded, a document could not be "
+        "processed or a task gave no result in time), 2 bad usage "
+        "(a malformed --scheduler address, a bad user dictionary), 130 "
+        "interrupted.")
     parser.add_argument("work_dir", metavar="WORKDIR")
     parser.add_argument(
         "--scheduler", metavar="ADDRESS",
         help="the Dask scheduler, e.g. tcp://HOST:8786 (default: a local "
         "cluster of --workers worker processes on 127.0.0.1)")
     parser.add_argument(
-        "--workers", type=int, metavar="N",
+        "--workers", type=_whole_number, metavar="N",
         help="worker processes of the local cluster (default: the number "
         "of cores)")
     parser.add_argument("--keep-stop-words", action="store_true",
@@ -77,7 +120,7 @@ def _parse(argv):
     parser.add_argument("--tags", action="store_true",
                         help="write word/tag with a one-letter tag")
     parser.add_argument(
-        "--stages", type=lambda v: int(v, 0), metavar="MASK",
+        "--stages", type=_whole_number, metavar="MASK",
         default=_veldra.COMMAND_LINE_STAGES,
         help="1 tagging, 2 place names, 4 person names, 8 transliterated "
         "names, 16 unknown ordinary words (default %(default)s)")
@@ -91,7 +134,7 @@ def _parse(argv):
                         metavar="FILE",
                         help="add the words of FILE; may be given more than "
                         "once")
-    parser.add_argument("--group", type=int, default=0, metavar="N",
+    parser.add_argument("--group", type=_whole_number, default=0, metavar="N",
                         help="documents per task (default: chosen from the "
                         "number of documents and workers)")
     parser.add_argument("--timeout", type=float, default=3600, metavar="S",
@@ -102,6 +145,11 @@ def _parse(argv):
     parser.add_argument("--verbose", "-v", action="store_true",
                         help="say which data folder is used")
     args = parser.parse_args(argv)
+    if args.scheduler is not None:
+        try:
+            _scheduler_address(args.scheduler)
+        except argparse.ArgumentTypeError as e:
+            parser.error("--scheduler: %s" % e)
     if not 0 <= args.stages <= 31:
         parser.error("--stages takes a mask from 0 to 31, not %d" % args.stages)
     if args.encoding not in ("auto", "gbk", "utf-8", "utf8"):
@@ -111,6 +159,8 @@ def _parse(argv):
         parser.error("--workers needs a number from 1 up")
     if args.group < 0:
         parser.error("--group needs a number from 1 up")
+    if not args.timeout > 0:
+        parser.error("--timeout needs a number of seconds above 0")
     return args
 
 
@@ -191,15 +241,37 @@ def _groups(jobs, size):
     return [jobs[i:i + size] for i in range(0, len(jobs), size)]
 
 
+class _Unreachable(Exception):
+    """The scheduler cannot be reached (one line to show)."""
+
+
 def _start_client(args):
     # Imported here so that `--help` and bad usage need no Dask.
     from distributed import Client, LocalCluster
     if args.scheduler:
-        return Client(args.scheduler, timeout=60), None
+        host, port = _scheduler_address(args.scheduler)
+        # Checked first: Dask itself retries a refused connection until its
+        # timeout and then says so in a long traceback.
+        try:
+            socket.create_connection((host, port), timeout=10).close()
+        except OSError as e:
+            raise _Unreachable("cannot reach the scheduler %s: %s"
+                               % (args.scheduler, e.strerror or e)) from None
+        try:
+            return Client(args.scheduler, timeout=30), None
+        except (OSError, TimeoutError) as e:
+            raise _Unreachable("cannot connect to the scheduler %s: %s"
+                               % (args.scheduler, e)) from None
     workers = args.workers or len(os.sched_getaffinity(0))
-    cluster = LocalCluster(n_workers=workers, threads_per_worker=1,
-                           processes=True, host="127.0.0.1",
-                           dashboard_address=None)
+    # The worker processes ignore Ctrl-C (they inherit SIGINT ignored):
+    # the driver alone stops the run, and closes them.
+    previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
+    try:
+        cluster = LocalCluster(n_workers=workers, threads_per_worker=1,
+                               processes=True, host="127.0.0.1",
+                               dashboard_address=None)
+    finally:
+        signal.signal(signal.SIGINT, previous)
     return Client(cluster, timeout=60), cluster
 
 
@@ -211,11 +283,30 @@ def _close(client, cluster):
             cluster.close(timeout=30)
 
 
+def _check_data(config):
+    """Loads the data as every worker will, before any cluster starts;
+    returns the warnings about missing model files."""
+    return _processor(config).missing_model_files()
+
+
+def _quiet_dask():
+    """After Ctrl-C: what Dask would log while its cluster goes down is of
+    no use to anyone; the run says "interrupted" and that is all."""
+    logging.getLogger("distributed").setLevel(logging.CRITICAL + 1)
+
+
+def _remove_if_empty(folder):
+    try:
+        os.rmdir(folder)
+    except OSError:
+        pass
+
+
 def run(args):
     """The run; returns the exit status."""
     detect = args.encoding == "auto"
     encoding = "gbk" if detect else args.encoding
-    data_dir, source = _veldra.find_data(args.data or "")
+    data_dir, source = _veldra.find_data_for_command_line(args.data or "")
     data_dir = os.path.abspath(data_dir)
     if args.verbose:
         _error("data folder %s (%s)" % (data_dir, source))
@@ -236,6 +327,19 @@ def run(args):
                 _error(line)
             return 2
 
+    config = (data_dir, args.stages, user_dicts, user_dict_encoding)
+    try:
+        missing = _check_data(config)
+    except (FileNotFoundError, ValueError) as e:
+        _error("Data目录加载失败！ %s" % e)
+        return 1
+    finally:
+        # The driver segments nothing: its copy of the data goes.
+        _processors.clear()
+
+    split = os.path.join(
+        os.path.dirname(os.path.abspath(args.work_dir).rstrip("/")), "Split")
+    split_existed = os.path.lexists(split)
     try:
         scan = _veldra.scan_work_dir(os.fsencode(args.work_dir))
     except (FileNotFoundError, ValueError) as e:
@@ -253,29 +357,36 @@ def run(args):
                "written" % work_dir)
         return 1
 
-    config = (data_dir, args.stages, user_dicts, user_dict_encoding)
-    client, cluster = _start_client(args)
     try:
-        return _run_on(client, args, scan, config, detect, encoding)
+        client, cluster = _start_client(args)
+    except _Unreachable as e:
+        if not split_existed:
+            _remove_if_empty(os.fsdecode(scan.output_dir))
+        _error(str(e))
+        return 1
+    try:
+        return _run_on(client, args, scan, config, detect, encoding, missing)
+    except KeyboardInterrupt:
+        _quiet_dask()
+        raise
     finally:
         _close(client, cluster)
 
 
-def _run_on(client, args, scan, config, detect, encoding):
+def _run_on(client, args, scan, config, detect, encoding, missing):
     # Every worker loads its data before any document is planned, as the
     # batch loads before it lists the documents.
     try:
-        missing = client.run(_load, config)
+        workers = len(client.run(_load, config))
     except (FileNotFoundError, ValueError) as e:
         _error("Data目录加载失败！ %s" % e)
         return 1
-    workers = len(missing)
     if args.verbose:
         _error("%d worker%s" % (workers, "" if workers == 1 else "s"))
     plan = _veldra.plan_run(scan, detect, encoding, detect)
     jobs = plan["jobs"]
     progress = _Progress(args.quiet, len(jobs))
-    for warning in (next(iter(missing.values()), []) + plan["warnings"]):
+    for warning in list(missing) + plan["warnings"]:
         progress.warn(warning)
     progress.failures += plan["failures"]
 
@@ -291,9 +402,22 @@ def _run_on(client, args, scan, config, detect, encoding):
 
     def take(i):
         while len(results) <= i:
-            future = futures[len(results) // size]
-            group = future.result(timeout=args.timeout)
-            future.release()
+            k = len(results) // size
+            future = futures[k]
+            try:
+                group = future.result(timeout=args.timeout)
+            except (TimeoutError, asyncio.TimeoutError):
+                # Given up: its documents count as failed, with empty lines
+                # in their summaries; the other tasks go on.
+                future.cancel()
+                group = [(b"", 0, [], True)] * len(groups[k])
+                progress.warn(
+                    "gave up on %d document%s from %s: no result within "
+                    "%g s (--timeout); their summary lines are empty"
+                    % (len(groups[k]), "" if len(groups[k]) == 1 else "s",
+                       os.fsdecode(groups[k][0][0]), args.timeout))
+            else:
+                future.release()
             results.extend(group)
         return results[i]
 
@@ -333,6 +457,7 @@ def main(argv=None):
     try:
         return run(args)
     except KeyboardInterrupt:
+        _quiet_dask()
         _error("interrupted")
         return 130
 

@@ -10,6 +10,7 @@ import os
 import random
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -105,7 +106,8 @@ class DaskTest(unittest.TestCase):
     def test_example_corpus(self):
         work = os.path.join(self.tmp, "work", "corpus")
         shutil.copytree(os.path.join(SOURCE, "examples", "corpus"), work)
-        for options in ([], ["--tags", "--keep-stop-words", "--stages", "7"]):
+        # "07": a mask with a leading zero, which veldra takes as 7.
+        for options in ([], ["--tags", "--keep-stop-words", "--stages", "07"]):
             with self.subTest(options=options):
                 run = self.expect_same_tree(work, options)
                 self.assertEqual(run.returncode, 0)
@@ -120,6 +122,87 @@ class DaskTest(unittest.TestCase):
         self.assertIn(b"same output", run.stderr)
         self.expect_same_tree(work, ["--encoding", "gbk", "--tags"],
                               ("--workers", "2", "--group", "5"))
+
+    def test_bad_runs_stop_before_a_cluster_with_one_line(self):
+        work = os.path.join(self.tmp, "work")
+        write_corpus(work, random.Random(17))
+        split = os.path.join(self.tmp, "Split")
+        chinese = os.path.join(self.tmp, "words.txt")
+        with open(chinese, "w", encoding="utf-8") as f:
+            f.write("天气 很多\n好词 5 名词\n")
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            closed_port = s.getsockname()[1]
+        cases = [
+            # (options, exit status, lines said, what they say)
+            (["--scheduler", "tcp://127.0.0.1:%d" % closed_port], 1, 1,
+             [b"cannot reach the scheduler"]),
+            (["--scheduler", "nonsense"], 2, 1, [b"--scheduler", b"nonsense"]),
+            (["--scheduler", "tcp://host"], 2, 1, [b"--scheduler"]),
+            (["--data", os.path.join(self.tmp, "nowhere")], 1, 1,
+             [b"nowhere"]),
+            (["--user-dict", chinese], 2, 2,
+             ["words.txt:1: frequency '很多'".encode(),
+              "words.txt:2: unknown tag '名词'".encode()]),
+            (["--stages", "32"], 2, 1, [b"--stages"]),
+            (["--stages", "7x"], 2, 1, [b"--stages"]),
+            (["--timeout", "0"], 2, 1, [b"--timeout"]),
+        ]
+        for options, status, count, says in cases:
+            with self.subTest(options=options):
+                started = time.monotonic()
+                run = subprocess.run(dask_command(work, *options),
+                                     stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, timeout=120)
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertEqual(len(run.stderr.splitlines()), count,
+                                 run.stderr)
+                for needle in says:
+                    self.assertIn(needle, run.stderr)
+                self.assertLess(time.monotonic() - started, 30)
+                self.assertFalse(os.path.exists(split), "Split left behind")
+
+    def test_late_task_and_interruption(self):
+        work = os.path.join(self.tmp, "work")
+        write_corpus(work, random.Random(18))
+        classes = [n for n in os.listdir(work) if n != "empty"]
+        split = os.path.join(self.tmp, "Split")
+        # Every task is late: the driver gives up on each, and still writes
+        # every class summary (with empty lines for what it gave up on).
+        run = subprocess.run(dask_command(work, "--workers", "1",
+                                          "--timeout", "0.000001"),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             timeout=600)
+        self.assertEqual(run.returncode, 1, run.stderr[-3000:])
+        self.assertIn(b"gave up on", run.stderr)
+        self.assertNotIn(b"Traceback", run.stderr)
+        for name in classes:
+            self.assertTrue(os.path.isfile(os.path.join(split, name + ".txt")),
+                            name)
+        shutil.rmtree(split)
+        # Ctrl-C reaches the driver and its workers (one process group, as
+        # on a terminal): one line, exit 130.
+        driver = subprocess.Popen(dask_command(work, "--workers", "2",
+                                               "--group", "1"),
+                                  stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE,
+                                  start_new_session=True)
+        try:
+            deadline = time.monotonic() + 300
+            while time.monotonic() < deadline and driver.poll() is None:
+                if any(name.endswith("_cla.txt")
+                       for _, _, names in os.walk(split) for name in names):
+                    break
+                time.sleep(0.005)
+            self.assertIsNone(driver.poll(), "the run ended before Ctrl-C")
+            os.killpg(driver.pid, signal.SIGINT)
+            out, err = driver.communicate(timeout=300)
+        finally:
+            if driver.poll() is None:
+                os.killpg(driver.pid, signal.SIGKILL)
+                driver.wait()
+        self.assertEqual(driver.returncode, 130, err[-3000:])
+        self.assertEqual(err, b"veldra.dask: interrupted\n")
 
     def test_killed_worker_loses_no_document(self):
         from distributed import Client, LocalCluster
