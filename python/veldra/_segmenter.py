@@ -23,6 +23,8 @@ class _NotLoaded:
     """The Segmenter of an instance whose __init__ never ran."""
 
     def __getattr__(self, name):
+        if name.startswith("__"):  # asked by pydoc, copy, inspect
+            raise AttributeError(name)
         raise TypeError("this Segmenter was made without __init__ and holds "
                         "no data: make it with veldra.Segmenter(...)")
 

@@ -310,6 +310,10 @@ def run(args):
     data_dir = os.path.abspath(data_dir)
     if args.verbose:
         _error("data folder %s (%s)" % (data_dir, source))
+    if not os.path.isdir(data_dir):
+        _error("Data目录加载失败！ data folder %s (%s): no such directory"
+               % (data_dir, source))
+        return 1
     user_dicts = tuple(os.path.abspath(p) for p in args.user_dict)
     # User dictionaries are UTF-8 unless --encoding gbk is given.
     user_dict_encoding = "gbk" if encoding == "gbk" and not detect else "utf-8"

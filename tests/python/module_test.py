@@ -7,8 +7,10 @@ Python exceptions naming the argument, file and line, never a crash.
 """
 import ast
 import concurrent.futures
+import doctest
 import os
 import pickle
+import pydoc
 import shutil
 import subprocess
 import sys
@@ -137,6 +139,13 @@ class SegmenterTest(unittest.TestCase):
         out = subprocess.run([VELDRA, "--version"], stdout=subprocess.PIPE,
                              check=True, timeout=60).stdout.decode()
         self.assertEqual(out.split("\n")[0], "veldra " + veldra.__version__)
+
+    def test_help_is_a_tour(self):
+        text = pydoc.render_doc(veldra, renderer=pydoc.plaintext)
+        for name in veldra.__all__ + ["cut_many", "pickle", "__version__"]:
+            self.assertIn(name, text)
+        # Its examples hold.
+        self.assertEqual(doctest.testmod(veldra).failed, 0)
 
     def test_stub_covers_every_public_name(self):
         stub = os.path.join(os.path.dirname(veldra.__file__), "__init__.pyi")
