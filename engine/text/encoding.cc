@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <optional>
+
+#include "engine/text/gbk_table.h"
 
 namespace veldra {
 
@@ -64,6 +67,22 @@ std::size_t Utf8CharLength(std::string_view text) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
   }
   return length;
+}
+
+// The code point of a well-formed two- or three-byte UTF-8 character at
+// the start of `text` (`length` its length from Utf8CharLength), or 0 for
+// anything else (which then goes to iconv).
+char32_t BmpCodePoint(std::string_view text, std::size_t length) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  if (length == 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+  if (length != 3) return 0;
+  const char32_t c =
+      (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+  const bool overlong = c < 0x800;
+  const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+  return overlong || surrogate ? 0 : c;
 }
 
 }  // namespace
@@ -137,7 +156,7 @@ TextEncoding DetectTextEncoding(std::string_view text) {
 
 std::vector<Utf8Piece> SplitUtf8ForGbk(std::string_view utf8) {
   std::vector<Utf8Piece> pieces;
-  Converter converter("GBK", "UTF-8");
+  std::optional<Converter> converter;  // opened for the first rare character
   std::size_t runStart = 0;
   std::string run;
   auto closeRun = [&](std::size_t end) {
@@ -155,9 +174,17 @@ std::vector<Utf8Piece> SplitUtf8ForGbk(std::string_view utf8) {
       continue;
     }
     std::size_t length = Utf8CharLength(rest);
+    const uint16_t code = TwoByteGbkCode(BmpCodePoint(rest, length));
+    if (code != 0) {
+      run += static_cast<char>(code >> 8);
+      run += static_cast<char>(code & 0xFF);
+      i += length;
+      continue;
+    }
     std::string gbk;
-    bool encodable = length > 1 && converter.Convert(rest.substr(0, length),
-                                                     &gbk, nullptr);
+    if (length > 1 && !converter) converter.emplace("GBK", "UTF-8");
+    bool encodable =
+        length > 1 && converter->Convert(rest.substr(0, length), &gbk, nullptr);
     if (encodable) {
       run += gbk;
     } else {

@@ -62,6 +62,47 @@ TEST(EncodingTest, SplitPassesUnencodableCharactersThrough) {
   EXPECT_FALSE(pieces[0].encodable);
 }
 
+// UTF-8 bytes of a code point below U+10000, written without checks (so
+// surrogates come out as the ill-formed sequences they are).
+std::string Utf8Of(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | c >> 6);
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | c >> 12);
+    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// SplitUtf8ForGbk encodes common characters from a table: for every
+// character of the Basic Multilingual Plane, and for overlong forms, it
+// must answer as iconv does for the character alone.
+TEST(EncodingTest, SplitEncodesEveryCharacterAsIconvDoes) {
+  std::vector<std::string> inputs = {"\xC0\x80", "\xC1\xBF", "\xE0\x80\x80",
+                                     "\xE0\x9F\xBF", "\xEF\xBF\xBF"};
+  for (char32_t c = 0x80; c <= 0xFFFF; ++c) inputs.push_back(Utf8Of(c));
+  for (const std::string& input : inputs) {
+    std::string expected;
+    const bool encodable = Utf8ToGbk(input, &expected);
+    const std::vector<Utf8Piece> pieces = SplitUtf8ForGbk(input);
+    ASSERT_FALSE(pieces.empty());
+    if (encodable) {
+      ASSERT_EQ(pieces.size(), 1u) << input;
+      EXPECT_TRUE(pieces[0].encodable);
+      EXPECT_EQ(pieces[0].gbk, expected) << input;
+    } else {
+      for (const Utf8Piece& piece : pieces) {
+        EXPECT_FALSE(piece.encodable) << input;
+      }
+    }
+  }
+}
+
 TEST(EncodingTest, ValidUtf8AndDetection) {
   struct Case {
     const char* name;
