@@ -115,7 +115,7 @@ TEST(EncodingTest, ValidUtf8AndDetection) {
       {"empty", "", true, 0, TextEncoding::Gbk},
       {"ASCII", "the cat", true, 0, TextEncoding::Gbk},
       {"UTF-8", "a\xE4\xBB\x8A\xF0\x9F\x98\x80", true, 0, TextEncoding::Utf8},
-      {"byte order mark alone", "\xEF\xBB\xBFabc", true, 0,
+      {"byte order mark alone", "\xEF\xBB\xBF" "abc", true, 0,
        TextEncoding::Utf8},
       {"GBK", "\xBD\xF1\xCC\xEC", false, 0, TextEncoding::Gbk},
       {"GBK valid for its first bytes", "\xC2\xBD\xC2\xB7\xD4\xCB", false, 4,
@@ -129,7 +129,9 @@ TEST(EncodingTest, ValidUtf8AndDetection) {
     SCOPED_TRACE(c.name);
     size_t bad = 99;
     EXPECT_EQ(IsValidUtf8(c.text, &bad), c.valid);
-    if (!c.valid) EXPECT_EQ(bad, c.badOffset);
+    if (!c.valid) {
+      EXPECT_EQ(bad, c.badOffset);
+    }
     EXPECT_EQ(DetectTextEncoding(c.text), c.detected);
   }
 }
