@@ -6,10 +6,6 @@
 
 #include "app/file_io.h"
 
-#ifndef VELDRA_SOURCE_DATA_DIR
-#define VELDRA_SOURCE_DATA_DIR "data"
-#endif
-
 namespace veldra {
 
 DataDirChoice ResolveDataDir(const std::string& flag) {
@@ -24,10 +20,11 @@ DataDirChoice ResolveDataDir(const std::string& flag,
   if (IsRegularFile("data/coreDict.dct")) {
     return {"data", "found below the current directory"};
   }
-  if (!installedDir.empty() && IsRegularFile(installedDir + "/coreDict.dct")) {
-    return {installedDir, "installed with the program"};
+  if (installedDir.empty()) return {"data", "the default"};
+  if (IsRegularFile(installedDir + "/coreDict.dct")) {
+    return {installedDir, "the program's own"};
   }
-  return {VELDRA_SOURCE_DATA_DIR, "built with the program"};
+  return {installedDir, "the program's own, missing"};
 }
 
 std::string InstalledDataDir() {

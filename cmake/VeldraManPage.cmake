@@ -2,8 +2,14 @@
 # Run as a script:
 #   cmake -DVELDRA=<veldra> -DSUBCOMMAND=<segment|batch|dict|train|> \
 #         -DVERSION=<x.y> -DOUT=<file.1> -P VeldraManPage.cmake
-# An empty SUBCOMMAND writes veldra(1) from `veldra --help`.
-if(SUBCOMMAND)
+# An empty SUBCOMMAND writes veldra(1) from `veldra --help`; -DGUI=ON
+# writes veldra-gui(1) from `veldra-gui --help` (VELDRA names veldra-gui).
+if(GUI)
+  set(page "veldra-gui")
+  execute_process(COMMAND ${VELDRA} --help
+                  OUTPUT_VARIABLE help RESULT_VARIABLE status)
+  set(summary "segment a work directory of Chinese documents in a dialog")
+elseif(SUBCOMMAND)
   set(page "veldra-${SUBCOMMAND}")
   execute_process(COMMAND ${VELDRA} ${SUBCOMMAND} --help
                   OUTPUT_VARIABLE help RESULT_VARIABLE status)
@@ -26,7 +32,7 @@ string(REPLACE "\\" "\\e" help "${help}")
 string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
 string(TOUPPER "${page}" title)
 set(see "")
-if(SUBCOMMAND)
+if(SUBCOMMAND OR GUI)
   set(see ".SH SEE ALSO\nveldra(1)\n")
 else()
   set(see ".SH SEE ALSO\nveldra-batch(1), veldra-segment(1), veldra-dict(1), veldra-train(1)\n")

@@ -99,8 +99,8 @@ std::string PythonSource(const std::string& source) {
     const char* python;
   } kWords[] = {
       {"given with --data", "given as data="},
-      {"installed with the program", "installed with the module"},
-      {"built with the program", "the data the module was built with"},
+      {"the program's own", "installed with the module"},
+      {"the program's own, missing", "installed with the module, missing"},
   };
   for (const auto& w : kWords) {
     if (source == w.commandLine) return w.python;

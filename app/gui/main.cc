@@ -16,7 +16,7 @@ void PrintUsage(std::FILE* out) {
   std::fprintf(out,
                "Usage: veldra-gui [--workdir DIR] [--screenshot FILE]\n\n"
                "Shows the segmentation dialog. The data folder is ./data,\n"
-               "else $VELDRA_DATA, else the source tree's data folder.\n"
+               "else $VELDRA_DATA, else ../share/veldra from the program.\n"
                "  --workdir DIR      scan DIR at start\n"
                "  --screenshot FILE  write the dialog to FILE (PNG) and "
                "exit\n");

@@ -71,8 +71,7 @@ class Segmenter:
 def find_data(data: Optional[_Path] = None) -> Tuple[str, str]:
     """The data folder Segmenter(data) loads and how it was chosen:
     (folder, how). `data` when given, else $VELDRA_DATA, ./data when it
-    holds the data files, the data installed with the module, or the data
-    the module was built with."""
+    holds the data files, or the data installed with the module."""
 
 
 __all__: Sequence[str]

@@ -56,8 +56,8 @@ class Segmenter:
     Loads the lexical data once.
       data       the data folder (str, bytes or os.PathLike); default: found
                  as the `veldra` command line finds it ($VELDRA_DATA,
-                 ./data, the data installed with the module, the data it
-                 was built with); see find_data().
+                 ./data, the data installed with the module); see
+                 find_data().
       stages     the pipeline's stage mask, 0 to 31: 1 tagging, 2 place
                  names, 4 person names, 8 transliterated names, 16 unknown
                  ordinary words (default 31, as the command line; 7 gives
@@ -165,6 +165,5 @@ def _restore(data, stages, user_dicts):
 def find_data(data=None):
     """The data folder Segmenter(data) loads and how it was chosen, as a
     pair (folder, how): `data` when given, else $VELDRA_DATA, ./data when
-    it holds the data files, the data installed with the module, or the
-    data the module was built with."""
+    it holds the data files, or the data installed with the module."""
     return _veldra.find_data(data)

@@ -445,11 +445,11 @@ class DlgTest : public QObject {
     const std::string start = Bytes(startDir_);
     const QString own = startDir_ + QStringLiteral("/data");
     const QString other = tmp_->filePath(QStringLiteral("other"));
-    // start/data without coreDict.dct: $VELDRA_DATA, else the source tree's.
+    // start/data without coreDict.dct: $VELDRA_DATA, else the program's own.
     QVERIFY(QDir(startDir_).mkdir(QStringLiteral("data")));
     qunsetenv("VELDRA_DATA");
     QCOMPARE(QString::fromStdString(ResolveStartDirData(start).dir),
-             QStringLiteral(VELDRA_SOURCE_DATA_DIR));
+             QString::fromStdString(InstalledDataDir()));
     qputenv("VELDRA_DATA", QFile::encodeName(other));
     QCOMPARE(QString::fromStdString(ResolveStartDirData(start).dir), other);
     // With coreDict.dct the start directory's data comes first.

@@ -35,3 +35,17 @@ check_example_batch() {
       test "$(ls "$scratch/work/Split/$class"/*_cla.txt | wc -l)" = "$n"
   done
 }
+# Moves the data at $2 away: the veldra at $1 reports it missing, reads no
+# other data, and `segment` fails naming it. The data is put back.
+check_no_data_fallback() {
+  local veldra=$1 data=$2 scratch=$3 version out status
+  mv "$data" "$scratch/data-away"
+  version=$(cd "$scratch" && env -u VELDRA_DATA "$veldra" --version)
+  check "without its data, --version names the missing folder" \
+    grep -qF "data: $data (the program's own, missing)" <<<"$version"
+  out=$(cd "$scratch" && echo 今天 | env -u VELDRA_DATA "$veldra" segment 2>&1)
+  status=$?
+  check "without its data, segment fails" test "$status" -ne 0
+  check "without its data, segment names the folder" grep -qF "$data" <<<"$out"
+  mv "$scratch/data-away" "$data"
+}

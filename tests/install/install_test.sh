@@ -15,13 +15,15 @@ p=$tmp/prefix
 files=(bin/veldra share/veldra/coreDict.dct share/veldra/BigramDict.dct
        share/veldra/lexical.ctx share/veldra/stopwords.txt
        share/veldra/README.md share/doc/veldra/README.md
+       share/doc/veldra/LICENSE share/doc/veldra/copyright
        share/bash-completion/completions/veldra
-       share/man/man1/veldra.1 share/man/man1/veldra-batch.1
-       share/man/man1/veldra-segment.1 share/man/man1/veldra-dict.1
-       share/man/man1/veldra-train.1)
+       share/man/man1/veldra.1.gz share/man/man1/veldra-batch.1.gz
+       share/man/man1/veldra-segment.1.gz share/man/man1/veldra-dict.1.gz
+       share/man/man1/veldra-train.1.gz)
 if [ "$gui" = 1 ]; then
   files+=(bin/veldra-gui share/applications/veldra-gui.desktop
-          share/icons/hicolor/scalable/apps/veldra.svg)
+          share/icons/hicolor/scalable/apps/veldra.svg
+          share/man/man1/veldra-gui.1.gz)
 fi
 for f in "${files[@]}"; do check "installs $f" test -f "$p/$f"; done
 check "data files byte for byte" cmp "$src/data/coreDict.dct" "$p/share/veldra/coreDict.dct"
@@ -29,12 +31,13 @@ check "data files byte for byte" cmp "$src/data/coreDict.dct" "$p/share/veldra/c
 # The man pages carry the commands' own help.
 for sub in batch segment; do
   first=$("$p/bin/veldra" $sub --help | head -n 1)
-  check "veldra-$sub.1 holds its --help" grep -qF -- "$first" "$p/share/man/man1/veldra-$sub.1"
-  check "veldra-$sub.1 has a NAME line" grep -q "^veldra-$sub \\\\- " "$p/share/man/man1/veldra-$sub.1"
+  page=$(gzip -dc "$p/share/man/man1/veldra-$sub.1.gz")
+  check "veldra-$sub.1 holds its --help" grep -qF -- "$first" <<<"$page"
+  check "veldra-$sub.1 has a NAME line" grep -q "^veldra-$sub \\\\- " <<<"$page"
 done
 if command -v man >/dev/null; then
-  check "man renders veldra-segment.1" \
-    bash -c "man -l '$p/share/man/man1/veldra-segment.1' 2>/dev/null | grep -q -- --user-dict"
+  check "man renders veldra-segment.1.gz" \
+    bash -c "man -l '$p/share/man/man1/veldra-segment.1.gz' 2>/dev/null | grep -q -- --user-dict"
 fi
 
 # Run from an empty folder, without $VELDRA_DATA: the installed data is found.
@@ -43,7 +46,7 @@ cd "$tmp/elsewhere"
 version=$(env -u VELDRA_DATA "$p/bin/veldra" --version)
 check "--version names the version" grep -q "^veldra [0-9]" <<<"$version"
 check "--version names the installed data" \
-  grep -qF "data: $p/share/veldra (installed with the program)" <<<"$version"
+  grep -qF "data: $p/share/veldra (the program's own)" <<<"$version"
 out=$(printf '今天天气很好。\n' | env -u VELDRA_DATA "$p/bin/veldra" segment)
 check "installed veldra segments" test "$out" = "今天 天气 很 好 。"
 # The options before it still win.
@@ -70,6 +73,10 @@ fi
 mv "$p" "$tmp/moved"
 version=$(env -u VELDRA_DATA "$tmp/moved/bin/veldra" --version)
 check "a moved prefix finds its data" \
-  grep -qF "data: $tmp/moved/share/veldra (installed" <<<"$version"
+  grep -qF "data: $tmp/moved/share/veldra (the program's own)" <<<"$version"
 check_example_batch "$tmp/moved/bin/veldra" "$src" "$tmp/run"
+
+# Without its data an installed program looks nowhere else (not in the
+# tree it was built from) and says which folder it missed.
+check_no_data_fallback "$tmp/moved/bin/veldra" "$tmp/moved/share/veldra" "$tmp"
 finish
