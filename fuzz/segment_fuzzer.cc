@@ -16,6 +16,7 @@
 #include "engine/segment/seg_graph.h"
 #include "engine/text/gbk.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/shipped_segmenter.h"
 
 using veldra::fuzz::Check;
 using veldra::fuzz::CheckSame;
@@ -65,12 +66,7 @@ bool WithinLimits(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_segmenter = std::make_unique<veldra::CWordSegment>();
-  std::string error;
-  if (!g_segmenter->LoadResourcesFromDir(VELDRA_SOURCE_DATA_DIR, &error)) {
-    std::fprintf(stderr, "cannot load the data: %s\n", error.c_str());
-    std::abort();
-  }
+  g_segmenter = veldra::fuzz::LoadShippedSegmenter();
   return 0;
 }
 
@@ -93,17 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(taken, "a sentence within kMaxChunkBytes is taken");
     Check(segmenter.resultCount() > 0, "a sentence has a result");
-    const veldra::Result& best = segmenter.rankedResult(0);
-    int n = 0;
-    while (n < veldra::kResultItems && best[n].text[0] != '\0') ++n;
-    Check(n >= 2, "a result holds the sentence markers");
     std::string joined;
-    for (int k = 1; k + 1 < n; ++k) {
-      const std::size_t length = strnlen(best[k].text, veldra::kWordTextBytes);
-      Check(length < veldra::kWordTextBytes, "a word is zero-terminated");
-      for (std::size_t i = 0; i < length; ++i) {
-        if (!IsSpace(best[k].text[i])) joined.push_back(best[k].text[i]);
-      }
+    for (char c : veldra::fuzz::BestResultText(segmenter)) {
+      if (!IsSpace(c)) joined.push_back(c);
     }
     if (whole) {
       CheckSame(joined, expected,
