@@ -104,8 +104,12 @@ bool CUnknowWord::Recognize(WordItem* items, const CDictionary& coreDictionary,
     while (a < atomCount && pos < span.start) pos += atomGraph.atomLength(a++);
     if (a >= atomCount) continue;
     const int first = a;
+    const long long firstPos = pos;
     while (a < atomCount && pos < span.end) pos += atomGraph.atomLength(a++);
     if (first >= a) continue;
+    // A word item holds at most kWordTextBytes - 1 bytes; the refined
+    // result would cut a longer name's atoms short.
+    if (pos - firstPos > kWordTextBytes - 1) continue;
     double value = 0;
     int tag = 0;
     candidateNet.GetCell(first, a, &value, &tag);

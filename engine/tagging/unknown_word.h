@@ -37,6 +37,11 @@ class CUnknowWord {
   // tagger's per-sentence state stays this object's own.
   void ShareFrom(const CUnknowWord& other);
 
+  // Tags the rough result `items` with roles and adds each name found to
+  // the candidate net as a cell over its atoms, unless the cell is there
+  // already and no dearer, or the name is longer than a word holds
+  // (kWordTextBytes - 1 bytes: a run of one character read as a name part
+  // again and again), which the refining pass could only cut short.
   bool Recognize(WordItem* items, const CDictionary& coreDictionary,
                  CDynamicArray& candidateNet, const CSegGraph& atomGraph);
   // Whether a two-character word reads better as given-name characters

@@ -129,6 +129,44 @@ TEST_F(RecognizeTest, PlaceRunTakesThePlaceClass) {
   EXPECT_NEAR(cell->value, 3 * ChosenCost(), 1e-9);
 }
 
+// A name longer than a word holds (a run of one character read as name
+// parts again and again) becomes no cell: the refined result could only
+// cut it short. One byte less than the limit still does.
+TEST_F(RecognizeTest, NamesLongerThanAWordAreNotProposed) {
+  CUnknowWord place;
+  WriteDct(dir_.File("ns.dct"), RoleEntries({{"张", 1}, {"小", 2}, {"明", 3}}));
+  std::string error;
+  ASSERT_TRUE(place.Load(dir_.File("ns"), Place, &error)) << error;
+  struct Case {
+    int middles;  // the 小 between 张 and 明
+    bool proposed;
+  };
+  for (const Case c : {Case{1, true}, Case{47, true}, Case{48, false},
+                       Case{70, false}}) {
+    SCOPED_TRACE(c.middles);
+    std::vector<std::string> words = {"始##始", "我", "张"};
+    words.insert(words.end(), c.middles, "小");
+    words.insert(words.end(), {"明", "末##末"});
+    std::vector<WordItem> items = MakeItems(words);
+    std::string sentence;
+    for (const std::string& w : words) sentence += w;
+    CSegGraph atoms;
+    atoms.SplitAtoms(sentence.c_str());
+    ASSERT_EQ(atoms.atomCount(), words.size());
+    CDynamicArray net(true);
+    for (size_t k = 0; k < words.size(); ++k) {
+      net.SetCell(k, k + 1, 1, 0, items[k].text);
+    }
+    place.Recognize(items.data(), core_, net, atoms);
+    ASSERT_EQ(place.roleTagger.foundCount(), 1);
+    const FoundSpan& span = place.roleTagger.foundSpan(0);
+    EXPECT_EQ(span.end - span.start, 2 * (c.middles + 2));
+    const Cell* cell = FindCell(net, 2, 2 + c.middles + 2);
+    EXPECT_EQ(cell != nullptr, c.proposed);
+    EXPECT_EQ(net.cells().size(), words.size() + (c.proposed ? 1 : 0));
+  }
+}
+
 TEST_F(RecognizeTest, RecognizerOfAnUnknownKindLeavesEverythingAlone) {
   CUnknowWord other;
   EXPECT_TRUE(other.Load(dir_.File("nr"), 0));
