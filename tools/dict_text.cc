@@ -123,6 +123,35 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 
+namespace {
+
+// Why a file that is no .dct or .ctx has no dump: the data files without a
+// text form, by their extension, say what they are instead.
+std::string NoDumpReason(std::string_view path) {
+  struct Known {
+    const char* extension;
+    const char* reason;
+  };
+  static constexpr Known kKnown[] = {
+      {".mdl",
+       "the word-formation model has no text form to dump; its byte layout "
+       "is in docs/data-format.md (section wordform.mdl)"},
+      {".txt", "a text file already (the stop words are one per line)"},
+  };
+  for (const Known& known : kKnown) {
+    const std::string_view extension = known.extension;
+    if (path.size() >= extension.size() &&
+        EqualsIgnoringCase(path.substr(path.size() - extension.size()),
+                           extension)) {
+      return known.reason;
+    }
+  }
+  return "not a .dct or .ctx file name (dump reads dictionaries and context "
+         "statistics)";
+}
+
+}  // namespace
+
 DataKind DataKindOfPath(std::string_view path) {
   if (path.size() < 4) return DataKind::kUnknown;
   std::string_view extension = path.substr(path.size() - 4);
@@ -439,9 +468,7 @@ bool DumpDataFile(const std::string& path, TextEncoding encoding,
     case DataKind::kUnknown:
       break;
   }
-  if (error != nullptr) {
-    *error = path + ": not a .dct or .ctx file name";
-  }
+  if (error != nullptr) *error = path + ": " + NoDumpReason(path);
   return false;
 }
 

@@ -164,7 +164,10 @@ int RunSegmentCommand(int argc, char** argv) {
   parser.Positionals(&files);
   int usageStatus = 0;
   if (!parser.Parse(argc, argv, &usageStatus)) return usageStatus;
-  // --internal-tags wins over --tags.
+  if (tags && internalTags) {
+    return parser.UsageError(
+        "--tags and --internal-tags exclude each other; give one");
+  }
   const TagStyle style = internalTags ? TagStyle::Internal
                          : tags       ? TagStyle::Rendered
                                       : TagStyle::None;

@@ -227,6 +227,8 @@ TEST_F(CliTest, UsageErrorsHaveOneForm) {
        "'every: 5'"},
       {{"train", "--corpus", "c"}, "--out is required"},
       {{"train", "c"}, "unexpected argument 'c'"},
+      {{"segment", "--internal-tags", "--tags"},
+       "--tags and --internal-tags exclude each other; give one"},
   };
   for (const Case& c : cases) {
     const RunResult r = Run(c.args);

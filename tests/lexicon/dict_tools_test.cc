@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/lexicon/context_stat.h"
@@ -237,8 +238,18 @@ TEST(DictTextTest, DumpNamesWordsItCannotShow) {
       << error;
   // As GBK the bytes pass through unchanged.
   EXPECT_TRUE(DumpDataFile(dir.File("bad.dct"), TextEncoding::Gbk, &text, &error));
-  EXPECT_FALSE(DumpDataFile(dir.File("x.txt"), TextEncoding::Gbk, &text, &error));
-  EXPECT_NE(error.find("not a .dct or .ctx file name"), std::string::npos);
+  // Files without a text form say what they are.
+  const std::pair<const char*, const char*> noDump[] = {
+      {"wordform.mdl", "word-formation model has no text form to dump; its "
+                       "byte layout is in docs/data-format.md"},
+      {"stopwords.TXT", "a text file already"},
+      {"x.bin", "not a .dct or .ctx file name"},
+  };
+  for (const auto& [name, reason] : noDump) {
+    EXPECT_FALSE(DumpDataFile(dir.File(name), TextEncoding::Gbk, &text, &error));
+    EXPECT_EQ(error.rfind(dir.File(name) + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(reason), std::string::npos) << error;
+  }
 }
 
 TEST(DictCommandTest, UsageAndErrors) {
