@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "app/batch_layout.h"
 #include "app/directory.h"
@@ -13,6 +14,7 @@
 #include "app/ordered_work.h"
 #include "app/segment_file.h"
 #include "app/segmenter_pool.h"
+#include "app/stale_outputs.h"
 
 namespace veldra {
 
@@ -73,6 +75,32 @@ bool OutputRootIsApart(const std::string& workDir,
   return true;
 }
 
+// Warns about the outputs earlier runs left for documents or classes that
+// are gone, or removes them when asked.
+void ReportStaleOutputs(const ScanResult& scan, const BatchPlan& plan,
+                        bool remove, BatchProgress* report) {
+  std::set<std::string> written;
+  for (const DocumentJob& job : plan.jobs) written.insert(job.outputPath);
+  for (const ClassPlan& c : plan.classes) written.insert(c.summaryPath);
+  // The root and the class folders of the run stay, even when emptied.
+  std::set<std::string> kept = {
+      scan.outputDir.substr(0, scan.outputDir.size() - 1)};
+  for (const std::string& name : scan.classNames) {
+    kept.insert(scan.outputDir + name);
+  }
+  const std::vector<std::string> stale =
+      FindStaleOutputs(scan.outputDir, written);
+  if (stale.empty()) return;
+  if (!remove) {
+    report->warnings.push_back(StaleOutputsWarning(stale));
+    return;
+  }
+  std::vector<std::string> errors;
+  report->staleRemoved = RemoveStaleOutputs(stale, kept, &errors);
+  report->failures += static_cast<unsigned>(errors.size());
+  for (std::string& e : errors) report->warnings.push_back(std::move(e));
+}
+
 }  // namespace
 
 bool ScanClasses(ScanResult* scan, std::string* error) {
@@ -122,8 +150,8 @@ bool ScanWorkDir(const std::string& chosenDir, ScanResult* scan,
     *scan = ScanResult();
     return false;
   }
-  std::string ignored;  // reported when the run starts
-  MakeDirectory(scan->outputDir, &ignored);
+  // The output root is made when the run has its data and documents, so a
+  // run that writes nothing leaves nothing behind.
   return true;
 }
 
@@ -141,6 +169,9 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
   CSegmenterPool pool;
   if (!pool.Load(dataDir, options.stageMask, options.userWords, error)) {
     return BatchOutcome::DataLoadFailed;
+  }
+  if (!MakeDirectory(scan.outputDir, error)) {
+    return BatchOutcome::NoOutputFolder;
   }
   BatchOptions resolved = options;
   resolved.encoding = OutputEncoding(scan, options);
@@ -200,7 +231,10 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
       ++report.failures;
     }
   }
-  if (!report.warnings.empty() && progress) progress(report);
+  ReportStaleOutputs(scan, plan, options.removeStaleOutputs, &report);
+  if ((!report.warnings.empty() || report.staleRemoved > 0) && progress) {
+    progress(report);
+  }
   return BatchOutcome::Done;
 }
 

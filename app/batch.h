@@ -1,9 +1,11 @@
 // The batch run over a work directory: the platform-free logic shared by the
 // `veldra batch` command and the dialog. Choosing a work directory scans it
-// into classes (its sub-folders) and document counts and creates the output
-// root `Split` beside it; running segments every document of every class
-// into Split/<class>/<title>_cla.txt and gathers each class into
-// Split/<class>.txt (the count line, then one line per document, CR LF).
+// into classes (its sub-folders) and document counts and names the output
+// root `Split` beside it (made by the run once it has data and documents,
+// and by the dialog as soon as it scans); running segments every document
+// of every class into Split/<class>/<title>_cla.txt and gathers each class
+// into Split/<class>.txt (the count line, then one line per document, CR
+// LF).
 //
 // Thread-safety: ScanWorkDir and RunBatch may run on any thread; RunBatch
 // calls `progress` from the thread that called it, never concurrently.
@@ -59,6 +61,9 @@ struct BatchOptions {
   bool utf8WhenAllUtf8 = false;
   // User words every segmenter of the run adds after loading its data.
   std::vector<DictWord> userWords;
+  // Remove the outputs earlier runs left for documents or classes that are
+  // gone (app/stale_outputs.h) instead of warning about them.
+  bool removeStaleOutputs = false;
   // The pipeline's stages; the seed pipeline's by default, which the
   // dialog's batch run keeps.
   uint16_t stageMask = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON;
@@ -75,14 +80,18 @@ struct BatchProgress {
   // The run goes on after each.
   std::vector<std::string> warnings;
   // Documents that could not be read or written and summaries that could
-  // not be written, so far.
+  // not be written, so far; stale outputs that could not be removed.
   unsigned failures = 0;
+  // Outputs of earlier runs removed at the end (removeStaleOutputs); stale
+  // ones that are kept get a warning instead.
+  unsigned staleRemoved = 0;
 };
 
 enum class BatchOutcome {
   Done,            // "分词完成！"
   NothingToDo,     // no class or no document: returns silently
   DataLoadFailed,  // "Data目录加载失败！"; *error says which file and why
+  NoOutputFolder,  // the output root cannot be made; *error says why
 };
 
 BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,

@@ -28,11 +28,18 @@ BatchPlan PlanBatch(const ScanResult& scan) {
         c < scan.countLines.size() ? scan.countLines[c] : "0\r\n";
     classPlan.firstJob = plan.jobs.size();
     std::vector<std::string> documents;
+    std::vector<std::string> passedOver;
     std::string listError;
     if (!ListEntries(scan.workDir + name + "/", EntryKind::Document,
-                     kDocumentPattern, &documents, &listError)) {
+                     kDocumentPattern, &documents, &listError, &passedOver)) {
       plan.warnings.push_back(listError);
       ++plan.failures;
+    }
+    // A .txt entry that is no regular file is no document; the user hears
+    // of it rather than missing it in the counts.
+    for (const std::string& entry : passedOver) {
+      plan.warnings.push_back("skipping " + entry +
+                              ", not a document (only regular files are)");
     }
     std::map<std::string, std::string> outputs;  // output -> its input
     for (const std::string& document : documents) {
@@ -133,6 +140,16 @@ void ProcessDocument(CSegmenter& segmenter, const DocumentJob& job,
 }
 
 bool CSummaryWriter::Open(const ClassPlan& plan, std::string* error) {
+  if (IsDirectory(plan.summaryPath)) {
+    // Class "a" beside a class folder "a.txt": the summary of one is the
+    // output folder of the other, and the folder was made first.
+    const size_t slash = plan.summaryPath.rfind('/');
+    *error = "not writing the summary " + plan.summaryPath +
+             ": the output folder of a class named " +
+             plan.summaryPath.substr(slash + 1) +
+             " has that name; rename one of the two class folders";
+    return false;
+  }
   const bool opened = file_.Open(plan.summaryPath, error);
   file_.Append(plan.countLine);
   return opened;

@@ -19,10 +19,13 @@ enum class EntryKind {
 // Lists the names of the entries of `dir` of the given kind whose names match
 // `pattern` ("*" any run, "?" any byte; letters match either case, as on the
 // platform the corpora come from). "." and ".." are never listed. False with
-// *error naming the directory when it cannot be read.
+// *error naming the directory when it cannot be read. With `passedOver`,
+// each matching entry that is not of the kind gets a line there naming its
+// path and what it is ("a folder", "a link to nothing", "a FIFO"...).
 bool ListEntries(const std::string& dir, EntryKind kind,
                  const std::string& pattern, std::vector<std::string>* names,
-                 std::string* error);
+                 std::string* error,
+                 std::vector<std::string>* passedOver = nullptr);
 
 // Number of documents in `dir` (ending with "/") matching `pattern`;
 // 0 when the directory cannot be read.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/temp_file_cleanup.h"
+
 namespace veldra {
 
 namespace {
@@ -48,9 +50,15 @@ bool CReplacingFile::Open(const std::string& path, std::string* error) {
   Abandon();
   path_ = path;
   tempPath_ = TempPathFor(path);
+  // Registered before it exists, so that no moment passes in which a
+  // signal could leave it behind.
+  cleanupSlot_ = RegisterTempFile(tempPath_);
   file_ = std::fopen(tempPath_.c_str(), "wb");
   if (file_ == nullptr) {
-    *error = Describe("cannot create", tempPath_, errno);
+    const int err = errno;
+    UnregisterTempFile(cleanupSlot_);
+    cleanupSlot_ = -1;
+    *error = Describe("cannot create", tempPath_, err);
     return false;
   }
   failed_ = false;
@@ -80,18 +88,20 @@ bool CReplacingFile::Commit(std::string* error) {
     writeErrno_ = errno;
   }
   file_ = nullptr;
+  bool committed = false;
   if (failed_) {
     *error = Describe("cannot write", tempPath_, writeErrno_);
     unlink(tempPath_.c_str());
-    return false;
-  }
-  if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+  } else if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
     *error = "cannot rename " + tempPath_ + " to " + path_ + ": " +
              std::strerror(errno);
     unlink(tempPath_.c_str());
-    return false;
+  } else {
+    committed = true;
   }
-  return true;
+  UnregisterTempFile(cleanupSlot_);
+  cleanupSlot_ = -1;
+  return committed;
 }
 
 void CReplacingFile::Abandon() {
@@ -99,6 +109,8 @@ void CReplacingFile::Abandon() {
   std::fclose(file_);
   file_ = nullptr;
   unlink(tempPath_.c_str());
+  UnregisterTempFile(cleanupSlot_);
+  cleanupSlot_ = -1;
 }
 
 bool WriteFileReplacing(const std::string& path, std::string_view data,

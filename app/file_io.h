@@ -3,8 +3,9 @@
 // written to "<path>.part" beside its final place and renamed over it only
 // when complete, so a run that is killed leaves either the old file or the
 // new one, never a half-written one (a stale ".part" file at most, which
-// the next run of the same output replaces). A name too long to take the
-// suffix gets a shortened temporary name of its own.
+// the next run of the same output replaces; none when SIGINT, SIGTERM or
+// SIGHUP ends a program that installed app/temp_file_cleanup.h). A name too
+// long to take the suffix gets a shortened temporary name of its own.
 //
 // Thread-safety: stateless functions; safe on any thread.
 #ifndef VELDRA_APP_FILE_IO_H_
@@ -43,6 +44,7 @@ class CReplacingFile {
   std::FILE* file_ = nullptr;
   bool failed_ = false;
   int writeErrno_ = 0;
+  int cleanupSlot_ = -1;  // app/temp_file_cleanup.h
 };
 
 // Creates the directory `path` unless it is one already. False with *error

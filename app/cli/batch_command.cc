@@ -14,6 +14,7 @@
 #include "app/cli/options.h"
 #include "app/data_dir.h"
 #include "app/file_io.h"
+#include "app/temp_file_cleanup.h"
 #include "app/user_dict_files.h"
 #include "tools/option_parser.h"
 
@@ -49,6 +50,10 @@ constexpr char kUsage[] =
     "  --user-dict FILE    add the words of FILE (one a line: word\n"
     "                      [frequency [tag]]; UTF-8, GBK with --encoding gbk)\n"
     "                      to the dictionary; may be given more than once\n"
+    "  --clean             remove the outputs earlier runs left for\n"
+    "                      documents or classes that are gone (only\n"
+    "                      Split/<class>/*_cla.txt and class summaries;\n"
+    "                      without it they are listed in a warning)\n"
     "  --quiet             print nothing but errors and warnings\n"
     "  --verbose           say which data folder is used\n"
     "\n"
@@ -150,6 +155,7 @@ int RunBatchCommand(int argc, char** argv) {
   COptionParser parser("batch", kUsage);
   parser.Flag("--keep-stop-words", &keepStopWords);
   parser.Flag("--tags", &options.tagOutput);
+  parser.Flag("--clean", &options.removeStaleOutputs);
   parser.Flag("--quiet", &quiet, "-q");
   parser.Flag("--verbose", &verbose, "-v");
   parser.Text("--data", "a folder", &dataFlag);
@@ -230,16 +236,14 @@ int RunBatchCommand(int argc, char** argv) {
                  scan.workDir.c_str());
     return 1;
   }
-  if (!MakeDirectory(scan.outputDir, &error)) {
-    std::fprintf(stderr, "veldra batch: no output folder: %s\n",
-                 error.c_str());
-    return 1;
-  }
   if (verbose) {
     std::fprintf(stderr, "veldra batch: %d segmenter%s\n", options.jobs,
                  options.jobs == 1 ? "" : "s in parallel");
   }
 
+  // An interrupted run leaves no temporary files: one for each segmenter's
+  // output and one for the summary are open at most.
+  InstallTempFileCleanup(static_cast<size_t>(options.jobs) + 2);
   CProgressPrinter printer(quiet);
   BatchProgress last;
   const BatchOutcome outcome = RunBatch(
@@ -258,6 +262,10 @@ int RunBatchCommand(int argc, char** argv) {
       std::fprintf(stderr, "veldra batch: Data目录加载失败！ %s\n",
                    error.c_str());
       return 1;
+    case BatchOutcome::NoOutputFolder:
+      std::fprintf(stderr, "veldra batch: no output folder: %s\n",
+                   error.c_str());
+      return 1;
     case BatchOutcome::Done:
       break;
   }
@@ -269,6 +277,10 @@ int RunBatchCommand(int argc, char** argv) {
         last.documentsDone, last.bytesDone, seconds,
         seconds > 0 ? last.bytesDone / 1e6 / seconds : 0.0,
         scan.outputDir.c_str());
+  }
+  if (!quiet && last.staleRemoved > 0) {
+    std::printf("removed %u output%s left from earlier runs\n",
+                last.staleRemoved, last.staleRemoved == 1 ? "" : "s");
   }
   if (printer.failures() > 0) {
     std::fprintf(stderr,

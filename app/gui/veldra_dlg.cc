@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "app/data_dir.h"
+#include "app/file_io.h"
 #include "app/gui/about_dlg.h"
 #include "app/gui/app_icon.h"
 
@@ -215,6 +216,10 @@ void CVeldraDlg::ScanClasses(const std::string& chosenDir) {
   ScanResult scan;
   std::string error;
   if (ScanWorkDir(chosenDir, &scan, &error)) {
+    // Choosing a work directory makes its output root, as it always has; a
+    // root that cannot be made is reported when the run starts.
+    std::string ignored;
+    MakeDirectory(scan.outputDir, &ignored);
     m_strWorkDir = scan.workDir;
     m_strOutputDir = scan.outputDir;
     m_nClassCount = scan.classCount;
@@ -386,6 +391,11 @@ void CVeldraDlg::OnRunEnded(BatchOutcome outcome, bool threw,
     }
     case BatchOutcome::DataLoadFailed:
       ShowMessage(QStringLiteral("Data目录加载失败！\n") +
+                      QString::fromStdString(error),
+                  true);
+      break;
+    case BatchOutcome::NoOutputFolder:
+      ShowMessage(QStringLiteral("分词失败！\n") +
                       QString::fromStdString(error),
                   true);
       break;

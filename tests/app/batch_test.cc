@@ -51,8 +51,9 @@ TEST(ScanWorkDirTest, OutputRootLiesBesideTheWorkDirectory) {
     EXPECT_EQ(scan.workDir, c.workDir) << c.chosen;
     EXPECT_EQ(scan.outputDir, c.outputDir) << c.chosen;
   }
-  EXPECT_TRUE(IsDirectory(base + "/corpus/Split"));
-  EXPECT_FALSE(IsDirectory(base + "/corpus/train/Split"));
+  // Scanning names the output root; only a run that writes makes it.
+  EXPECT_FALSE(fs::exists(base + "/corpus/Split"));
+  EXPECT_FALSE(fs::exists(base + "/corpus/train/Split"));
 
   // A relative path is taken from the current directory.
   const std::string cwd = fs::current_path().string();
@@ -184,7 +185,7 @@ TEST_F(RunBatchTest, NothingToDoAndDataFailure) {
   std::string error;
   EXPECT_EQ(RunBatch(Scan(), options_, nullptr, &error),
             BatchOutcome::NothingToDo);
-  EXPECT_FALSE(IsRegularFile(split_ + "empty.txt"));
+  EXPECT_FALSE(fs::exists(split_));  // a run that writes nothing makes none
 
   WriteFile(work_ + "empty/a.txt", "我们");
   BatchOptions bad = options_;
@@ -192,7 +193,7 @@ TEST_F(RunBatchTest, NothingToDoAndDataFailure) {
   EXPECT_EQ(RunBatch(Scan(), bad, nullptr, &error),
             BatchOutcome::DataLoadFailed);
   EXPECT_NE(error.find("coreDict.dct"), std::string::npos) << error;
-  EXPECT_FALSE(IsRegularFile(split_ + "empty.txt"));  // nothing written
+  EXPECT_FALSE(fs::exists(split_));  // nothing written, nothing made
 
   // A failed load leaves nothing behind: the next run loads afresh.
   EXPECT_EQ(RunBatch(Scan(), options_, nullptr, &error), BatchOutcome::Done)

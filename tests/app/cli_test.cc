@@ -1,6 +1,7 @@
 // The `veldra batch` and `veldra segment` commands end to end: a fixture
 // work directory is segmented and the whole Split tree is checked byte for
 // byte, for every option combination and one or two workers.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -194,8 +195,102 @@ TEST_F(CliTest, BatchFailures) {
     EXPECT_NE(r.err.find(c.message), std::string::npos)
         << c.message << "\n" << r.err;
   }
-  // Nothing was written for the failed load.
-  EXPECT_FALSE(fs::exists(tmp_.path() + "/Split/c.txt"));
+  // A run that writes nothing makes nothing, not even the output root.
+  EXPECT_FALSE(fs::exists(tmp_.path() + "/Split"));
+}
+
+// Outputs of documents and classes deleted since an earlier run are listed
+// in a warning; --clean removes them and nothing else (files of other shapes,
+// the folders of the run, a folder still holding anything).
+TEST_F(CliTest, BatchListsAndCleansStaleOutputs) {
+  const std::string work = tmp_.path() + "/w";
+  const std::string split = tmp_.path() + "/Split";
+  auto put = [](const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    WriteFile(path, content);
+  };
+  for (const char* doc : {"/c/a.txt", "/c/b.txt", "/gone/x.txt", "/mixed/y.txt",
+                          "/empty/z.txt"}) {
+    put(work + doc, "我们");
+  }
+  RunResult r = Run({"batch", work, "--data", data(), "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  fs::remove(work + "/c/b.txt");
+  fs::remove(work + "/empty/z.txt");
+  for (const char* cls : {"/gone", "/mixed"}) fs::remove_all(work + cls);
+  // Files a run never writes, which must outlive any cleaning.
+  const Tree own = {{"notes.txt", "not a summary\r\n"},
+                    {"c/b_cla.txt.bak", "x"},
+                    {"c/notes.txt", "x"},
+                    {"mixed/keep.md", "x"}};
+  for (const auto& [path, content] : own) put(split + "/" + path, content);
+  const std::vector<std::string> stale = {
+      split + "/c/b_cla.txt", split + "/empty/z_cla.txt", split + "/gone.txt",
+      split + "/gone/x_cla.txt", split + "/mixed.txt",
+      split + "/mixed/y_cla.txt"};
+
+  r = Run({"batch", work, "--data", data(), "--quiet"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string listed;
+  for (const std::string& path : stale) {
+    listed += "\n  " + path;
+    EXPECT_TRUE(fs::exists(path)) << path;
+  }
+  EXPECT_NE(r.err.find("warning: 6 outputs are left from an earlier run, for "
+                       "documents or classes that are gone (veldra batch "
+                       "--clean removes them):" + listed + "\n"),
+            std::string::npos)
+      << r.err;
+
+  r = Run({"batch", work, "--data", data(), "--clean"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("removed 6 outputs left from earlier runs"),
+            std::string::npos)
+      << r.out;
+  Tree expected = own;
+  expected["c/a_cla.txt"] = "我们 ";
+  expected["c.txt"] = "1\r\n我们 \r\n";
+  expected["empty.txt"] = "0\r\n";
+  for (const char* folder : {"c/", "empty/", "mixed/"}) expected[folder] = "";
+  EXPECT_EQ(apptest::ReadTree(split), expected);
+  // "empty" is a class of the run; "gone" was emptied by the cleaning.
+}
+
+// What the batch passes over is reported: ".txt" entries that are no
+// regular files (a warning; the run still succeeds), and a class whose
+// summary would be the output folder of another class (a failure).
+TEST_F(CliTest, BatchNamesWhatItPassesOver) {
+  const std::string work = tmp_.path() + "/w";
+  fs::create_directories(work + "/c/d.txt");
+  WriteFile(work + "/c/a.txt", "我们");
+  fs::create_symlink(work + "/c/gone", work + "/c/dangling.txt");
+  ASSERT_EQ(mkfifo((work + "/c/f.txt").c_str(), 0600), 0);
+  RunResult r = Run({"batch", work, "--data", data(), "--quiet"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const std::string& entry :
+       {work + "/c/d.txt: a folder", work + "/c/dangling.txt: a link to nothing",
+        work + "/c/f.txt: a FIFO"}) {
+    EXPECT_NE(r.err.find("warning: skipping " + entry + ", not a document"),
+              std::string::npos)
+        << entry << "\n" << r.err;
+  }
+  EXPECT_EQ(ReadFile(tmp_.path() + "/Split/c.txt"), "1\r\n我们 \r\n");
+
+  // Class "c" beside a class folder "c.txt", in a fresh output root.
+  fs::remove_all(tmp_.path() + "/Split");
+  fs::create_directories(work + "/c.txt");
+  WriteFile(work + "/c.txt/b.txt", "读书");
+  r = Run({"batch", work, "--data", data(), "--quiet"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("not writing the summary " + tmp_.path() +
+                       "/Split/c.txt: the output folder of a class named "
+                       "c.txt has that name; rename one of the two class "
+                       "folders"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("cannot rename"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(tmp_.path() + "/Split/c.txt.txt"), "1\r\n读书 \r\n");
 }
 
 // Every command reads its options the same way and reports a usage error

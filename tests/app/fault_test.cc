@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -235,6 +236,38 @@ TEST_F(FaultTest, BatchKilledAndRunAgainEqualsACleanRun) {
   r = RunVeldra({"batch", Path("killed/w"), "--data", data(), "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadTree(Path("killed/Split")), ReadTree(Path("clean/Split")));
+}
+
+// A batch interrupted at the terminal or told to stop leaves no temporary
+// files, and its exit status names the signal.
+TEST_F(FaultTest, BatchInterruptedLeavesNoTemporaryFiles) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const std::string root = Path("s" + std::to_string(signal));
+    fs::create_directories(root + "/w/c");
+    for (int i = 0; i < 600; ++i) {
+      WriteFile(root + "/w/c/d" + std::to_string(i) + ".txt",
+                Repeat("我们喜欢读书。今天天气很好，", 30));
+    }
+    int outFd = -1;
+    int errFd = -1;
+    const pid_t pid = Start({"batch", root + "/w", "--data", data(),
+                             "--jobs", "2", "--quiet"},
+                            {}, &outFd, &errFd);
+    ASSERT_GT(pid, 0);
+    // The summary's temporary file is open while the class is segmented.
+    bool seen = false;
+    for (int wait = 0; wait < 10000 && !seen; ++wait) {
+      seen = fs::exists(root + "/Split/c.txt.part");
+      if (!seen) usleep(1000);
+    }
+    ASSERT_TRUE(seen) << "the run ended before it could be interrupted";
+    kill(pid, signal);
+    const Outcome o = Finish(pid, outFd, errFd);
+    EXPECT_EQ(o.signal, signal) << o.status << o.err;
+    EXPECT_EQ(PartFiles(root + "/Split"), std::vector<std::string>())
+        << strsignal(signal);
+    EXPECT_FALSE(fs::exists(root + "/Split/c.txt")) << strsignal(signal);
+  }
 }
 
 // The output folder: refused when it would overwrite the work directory,
