@@ -122,13 +122,13 @@ std::string PathBytes(const py::handle& value, const char* argument) {
 }
 
 // `stages`: None (the command line's default) or a whole number from 0 to
-// 31; TypeError or ValueError naming `stages` otherwise.
+// kAllStages; TypeError or ValueError naming `stages` otherwise.
 uint16_t CheckedStages(const py::handle& stages) {
   if (stages.is_none()) return kCommandLineStages;
   const char* kMask =
       "stages must be a mask of 1 (tagging), 2 (place names), 4 (person "
-      "names), 8 (transliterated names) and 16 (unknown ordinary words), "
-      "0 to 31";
+      "names), 8 (transliterated names), 16 (unknown ordinary words) and "
+      "64 (the joint decision), 0 to 95";
   PyObject* index = py::isinstance<py::bool_>(stages)
                         ? nullptr
                         : PyNumber_Index(stages.ptr());
@@ -142,7 +142,7 @@ uint16_t CheckedStages(const py::handle& stages) {
   const py::int_ value = py::reinterpret_steal<py::int_>(index);
   int overflow = 0;
   const long long mask = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
-  if (overflow != 0 || mask < 0 || mask > 31) {
+  if (overflow != 0 || mask < 0 || mask > kAllStages) {
     Raise(PyExc_ValueError, std::string(kMask) + ", not " +
                                 py::str(py::handle(value)).cast<std::string>());
   }

@@ -34,6 +34,10 @@ const char kUsage[] =
     "      Segments the gold text with the data in DIR, once per stage mask,\n"
     "      and scores it; --dump PREFIX writes PREFIX.<mask>.txt. Each line is\n"
     "      one sentence (as veldra segment does it) unless --split says.\n"
+    "      The joint decision (stage 64) takes --joint-weight X (weight of\n"
+    "      the word-formation model, default 0.25), --joint-split-cost X\n"
+    "      (cost of a word the corpus writes split, default 3; 0: off) and\n"
+    "      --joint-number-ratio X (number words kept whole, default 4; 0: off).\n"
     "\n"
     "Training options:\n"
     "  --holdout SPEC        none (default), every:N (every N-th article) or\n"
@@ -72,7 +76,7 @@ const char kUsage[] =
     "  --role-dict-scale X   multiply the role dictionaries' counts by X as well\n"
     "  --quiet               print nothing but errors\n";
 
-// A comma-separated list of stage masks from 0 to kAllStages: "0,7,31".
+// A comma-separated list of stage masks from 0 to kAllStages: "0,7,95".
 bool ParseMasks(const std::string& text, std::vector<int>* masks) {
   masks->clear();
   size_t pos = 0;
@@ -113,7 +117,13 @@ int RunTrainCommand(int argc, char** argv) {
   parser.Text("--gold", "a file", &gold);
   parser.Text("--segmented", "a file", &segmented);
   parser.Text("--data", "a folder", &data);
-  parser.Option("--mask", "a comma-separated list of masks from 0 to 31",
+  JointSettings joint;
+  parser.Real("--joint-weight", 0, 100, &joint.formationWeight);
+  parser.Real("--joint-split-cost", 0, 100, &joint.splitCost);
+  parser.Real("--joint-number-ratio", 0, 1000, &joint.wholeNumberRatio);
+  parser.Real("--joint-split-ratio", 0, 1000, &joint.splitRatio);
+  parser.Int("--joint-min-split", 1, kMaxCount, &joint.minSplit);
+  parser.Option("--mask", "a comma-separated list of masks from 0 to 95",
                 [&](const std::string& v) { return ParseMasks(v, &masks); });
   parser.Text("--dump", "a path prefix", &dumpPrefix);
   parser.Flag("--score", &score);
@@ -206,6 +216,7 @@ int RunTrainCommand(int argc, char** argv) {
     ModelOrError loaded = CModel::Load(data);
     if (!loaded) return Fail(loaded.error);
     auto segmenter = std::make_unique<CSegmenter>(loaded.model, 0);
+    segmenter->set_jointSettings(joint);
     if (!quiet) {
       std::fprintf(stderr, "loaded %s in %.2f s\n", data.c_str(),
                    started.Seconds());

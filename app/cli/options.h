@@ -21,11 +21,11 @@ inline constexpr char kEncodingsWanted[] = "auto, gbk or utf-8";
 // The encoding of user dictionaries: GBK when --encoding gbk is given,
 // UTF-8 otherwise.
 TextEncoding UserDictEncoding(bool detect, TextEncoding encoding);
-// A --stages value: a mask of the STAGE_ bits (0 .. 31), as a whole number
+// A --stages value: a mask of the STAGE_ bits (0 .. kAllStages), as a whole number
 // (ParseInt).
 bool ParseStages(const std::string& text, int* stages);
 // What --stages takes, for the messages.
-inline constexpr char kStagesWanted[] = "a mask from 0 to 31";
+inline constexpr char kStagesWanted[] = "a mask from 0 to 95";
 
 // The number of cores this process may run on: the default of --jobs.
 int CoreCount();

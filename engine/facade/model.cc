@@ -45,6 +45,8 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
   ok = ok && translit_.Load(base + "tr", Transliteration, error);
   ok = ok && bigramDict_.Load(base + "BigramDict.dct", error);
   ok = ok && wordFormation_.Load(base + "wordform.mdl", error);
+  // Without splitwords.txt the joint decision goes without its two rules.
+  ok = ok && splitWords_.Load(base + "splitwords.txt", error);
   if (ok) {
     // The stop words belong to a complete load: a model without them would
     // go ahead silently with an empty set.
@@ -71,6 +73,7 @@ void CModel::ShareFrom(const CModel& other) {
   wordFormation_.ShareFrom(other.wordFormation_);
   formationSettings_ = other.formationSettings_;
   stopWords_ = other.stopWords_;
+  splitWords_ = other.splitWords_;
 }
 
 ModelPtr CModel::WithUserWords(const ModelPtr& base,

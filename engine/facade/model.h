@@ -20,6 +20,7 @@
 #include "engine/facade/stop_words.h"
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
+#include "engine/lexicon/split_words.h"
 #include "engine/tagging/unknown_word.h"
 #include "engine/tagging/word_formation.h"
 
@@ -31,9 +32,12 @@ constexpr uint16_t STAGE_PLACE = 2;
 constexpr uint16_t STAGE_PERSON = 4;
 constexpr uint16_t STAGE_TRANSLIT = 8;
 constexpr uint16_t STAGE_UNKNOWN = 16;
+// The joint decision: the refining pass weighs every candidate word with
+// the word-formation model too (engine/tagging/joint_costs.h).
+constexpr uint16_t STAGE_JOINT = 64;
 // Every stage: the highest mask a caller may ask for.
 constexpr int kAllStages = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON |
-                           STAGE_TRANSLIT | STAGE_UNKNOWN;
+                           STAGE_TRANSLIT | STAGE_UNKNOWN | STAGE_JOINT;
 
 class CModel;
 using ModelPtr = std::shared_ptr<const CModel>;
@@ -55,9 +59,9 @@ class CModel {
   CModel& operator=(const CModel&) = delete;
 
   // Reads the data folder: coreDict.dct, lexical.ctx, nr/ns/tr .dct and
-  // .ctx, BigramDict.dct, wordform.mdl, stopwords.txt. Missing role files
-  // and a missing wordform.mdl are not an error (MissingModelFiles lists
-  // them); every other missing, unreadable or malformed file is, and so is
+  // .ctx, BigramDict.dct, wordform.mdl, splitwords.txt, stopwords.txt.
+  // Missing role files, a missing wordform.mdl (MissingModelFiles lists
+  // them) and a missing splitwords.txt are not an error; every other missing, unreadable or malformed file is, and so is
   // a core dictionary without words.
   static ModelOrError Load(const std::string& dataDir);
   // `base` with `words` (engine/lexicon/user_dict.h) in its core
@@ -86,6 +90,8 @@ class CModel {
   const FormationSettings& formationSettings() const {
     return formationSettings_;
   }
+  // How often the corpus writes words split and whole (splitwords.txt).
+  const CSplitWords& splitWords() const { return splitWords_; }
   const CStopWords& stopWords() const { return stopWords_; }
   bool IsStopWord(std::string_view word) const {
     return stopWords_.Contains(word);
@@ -108,6 +114,7 @@ class CModel {
   CWordFormation wordFormation_;
   FormationSettings formationSettings_;
   CStopWords stopWords_;
+  CSplitWords splitWords_;
 };
 
 }  // namespace veldra

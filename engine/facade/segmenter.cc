@@ -56,14 +56,31 @@ bool CSegmenter::SegmentSentence(const char* chunk) {
       place_.Recognize(items, core, segment_.candidateNet, segment_.segGraph);
     }
   }
-  if (stageMask_ & STAGE_UNKNOWN) {
-    // The proposals depend on the sentence alone, not on the rough result,
-    // so one pass serves all of them.
-    m.wordFormation().Propose(segment_.segGraph, core, m.formationSettings(),
-                              kOtherClass, segment_.candidateNet,
-                              &formationScratch_);
+  const bool joint = (stageMask_ & STAGE_JOINT) != 0;
+  formationScratch_.n = 0;
+  if ((stageMask_ & STAGE_UNKNOWN) || joint) {
+    // The lattice depends on the sentence alone, not on the rough result,
+    // so one pass serves every proposal and the joint costs.
+    m.wordFormation().Analyze(segment_.segGraph, core, &formationScratch_);
   }
-  segment_.RefineSegment(m.bigramDict(), core, kSmoothFactor);
+  if (stageMask_ & STAGE_UNKNOWN) {
+    m.wordFormation().ProposeAnalyzed(segment_.segGraph, core,
+                                      m.formationSettings(), kOtherClass,
+                                      segment_.candidateNet,
+                                      formationScratch_);
+  }
+  const WholeNumberWords wholeNumbers{&core, &m.splitWords(),
+                                      joint_.wholeNumberRatio};
+  if (joint) {
+    MergeWordNet(segment_.segGraph.wordNet(), &segment_.candidateNet);
+    JointCellCosts(segment_.candidateNet,
+                   static_cast<int>(segment_.segGraph.atomCount()),
+                   formationScratch_, &m.splitWords(), joint_, &cellCosts_);
+    if (joint_.wholeNumberRatio > 0) segment_.set_wholeNumbers(&wholeNumbers);
+  }
+  segment_.RefineSegment(m.bigramDict(), core, kSmoothFactor,
+                         joint ? &cellCosts_ : nullptr);
+  segment_.set_wholeNumbers(nullptr);
   if (stageMask_ & STAGE_POS_TAG) {
     for (int i = 0; i < segment_.resultCount; ++i) {
       posTagger_.TagSentence(segment_.results[i].data(), core, core);

@@ -31,6 +31,7 @@
 #include "engine/facade/model.h"
 #include "engine/segment/segment.h"
 #include "engine/segment/word_item.h"
+#include "engine/tagging/joint_costs.h"
 #include "engine/tagging/span.h"
 #include "engine/tagging/unknown_word.h"
 #include "engine/tagging/word_formation.h"
@@ -73,6 +74,10 @@ class CSegmenter {
   const ModelPtr& sharedModel() const { return model_; }
   uint16_t stageMask() const { return stageMask_; }
   void set_stageMask(uint16_t mask) { stageMask_ = mask; }
+  // The weights of the joint decision (stage 64); the defaults are the
+  // measured ones.
+  const JointSettings& jointSettings() const { return joint_; }
+  void set_jointSettings(const JointSettings& settings) { joint_ = settings; }
 
   // The words of `text` (GBK, no zero bytes): the best-ranked result of the
   // pipeline when it spells the text exactly; otherwise the text is halved
@@ -113,6 +118,8 @@ class CSegmenter {
   CUnknowWord translit_;
   CUnknowWord place_;
   WordFormationScratch formationScratch_;
+  JointSettings joint_;
+  std::vector<double> cellCosts_;  // the joint costs of the candidate net
   std::vector<Result> ranked_;
   double scores_[kMaxResults] = {};
 };

@@ -47,6 +47,30 @@ std::string CSegment::WordText(int s, int e) const {
   return text;
 }
 
+bool CSegment::IsWholeNumberWord(std::size_t i, int* tag,
+                                 double* frequency) const {
+  if (wholeNumbers_ == nullptr || wholeNumbers_->core == nullptr ||
+      i + 1 >= pathWords_.size() || pathWords_[i + 1].empty() ||
+      !IsChineseNumber(pathWords_[i].c_str())) {
+    return false;
+  }
+  const std::string joined = pathWords_[i] + pathWords_[i + 1];
+  const CDictionary& core = *wholeNumbers_->core;
+  for (const int t : {kTagM, kTagT}) {
+    const int whole = core.WordFrequencyOf(joined, t);
+    if (whole <= 0) continue;
+    const SplitCounts* counts = wholeNumbers_->splits == nullptr
+                                    ? nullptr
+                                    : wholeNumbers_->splits->Find(joined);
+    const int split = counts == nullptr ? 0 : counts->split;
+    if (whole < wholeNumbers_->ratio * split) return false;
+    *tag = t;
+    *frequency = whole;
+    return true;
+  }
+  return false;
+}
+
 bool CSegment::ComposeWords(const std::vector<int>& path, int r) {
   if (r < 0 || r >= static_cast<int>(results.size())) return false;
   auto at = [&path](std::size_t i) {
@@ -73,7 +97,17 @@ bool CSegment::ComposeWords(const std::vector<int>& path, int r) {
     const std::string_view firstAtom =
         s < static_cast<int>(segGraph.atomCount()) ? segGraph.atomText(s)
                                                    : "";
-    NumberItem number = ReadNumberItem(pathWords_, i, afterNumber, firstAtom);
+    int wholeTag = 0;
+    double wholeFrequency = 0;
+    NumberItem number;
+    if (IsWholeNumberWord(i, &wholeTag, &wholeFrequency)) {
+      number.text = pathWords_[i] + pathWords_[i + 1];
+      number.words = 2;
+      value = wholeFrequency;
+      tag = wholeTag;
+    } else {
+      number = ReadNumberItem(pathWords_, i, afterNumber, firstAtom);
+    }
 
     if (number.dash > 0) {
       Draft dashItem;

@@ -29,7 +29,8 @@ CSegment::~CSegment() = default;
 bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
                                 const CDictionary& coreDictionary,
                                 const CDynamicArray& source,
-                                CDynamicArray* graph, double smoothing) {
+                                CDynamicArray* graph, double smoothing,
+                                const std::vector<double>* cellCosts) {
   const std::vector<Cell>& cells = source.cells();
   const int count = static_cast<int>(cells.size());
   wordKeys_.clear();
@@ -98,6 +99,7 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
           (1 - smoothing) * (kC1 * pairFrequency / (fa + 1) + kC2);
       double weight = -std::log(p);
       if (earlier.tag < 0) weight = earlier.value - std::log(p);
+      if (cellCosts != nullptr) weight += (*cellCosts)[a];
       graph->SetCell(a, b, weight, earlier.tag, nullptr);
     }
   }
@@ -156,9 +158,10 @@ bool CSegment::RoughSegment(const char* sentence,
 
 bool CSegment::RefineSegment(const CDictionary& bigramDictionary,
                              const CDictionary& coreDictionary,
-                             double smoothing) {
+                             double smoothing,
+                             const std::vector<double>* cellCosts) {
   BuildBigramGraph(bigramDictionary, coreDictionary, candidateNet, &graph_,
-                   smoothing);
+                   smoothing, cellCosts);
   FindPaths();
   // From here on the words are looked up among the candidates.
   segGraph.wordNet().CopyFrom(candidateNet);

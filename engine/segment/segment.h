@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/lexicon/dictionary.h"
+#include "engine/lexicon/split_words.h"
 #include "engine/segment/dynamic_array.h"
 #include "engine/segment/nshort_path.h"
 #include "engine/segment/seg_graph.h"
@@ -38,6 +39,16 @@ namespace veldra {
 // D and M of the edge weight formula.
 constexpr double kBigramTotal = 2159997;
 constexpr double kFrequencyCeiling = 2079997;
+
+// Composition keeps a numeral and the path word after it whole when they
+// spell a number or time word of the core dictionary (tag m or t) that the
+// corpus writes whole at least `ratio` times as often as split (百年: an m
+// word, where the number rule would give 百 and 年).
+struct WholeNumberWords {
+  const CDictionary* core = nullptr;
+  const CSplitWords* splits = nullptr;  // may be null: nothing split
+  double ratio = 4;
+};
 
 class CSegment {
  public:
@@ -50,17 +61,21 @@ class CSegment {
   bool RoughSegment(const char* sentence, const CDictionary& coreDictionary,
                     const CDictionary& bigramDictionary, double smoothing);
   // Works on the candidate net and the atoms of the last rough pass. Always
-  // true.
+  // true. `cellCosts` (may be null): a cost added to every edge leaving
+  // each cell of the candidate net, one per cell in its order.
   bool RefineSegment(const CDictionary& bigramDictionary,
-                     const CDictionary& coreDictionary, double smoothing);
+                     const CDictionary& coreDictionary, double smoothing,
+                     const std::vector<double>* cellCosts = nullptr);
   // Builds the bigram word graph of `source` (row-first) into `graph`, which
   // is cleared first and should be column-first. Vertices are the positions
   // of the cells in `source`; an edge joins each word to every later word
-  // that starts where it ends. Rebuilds the word keys. Always true.
+  // that starts where it ends. Rebuilds the word keys. `cellCosts` as in
+  // RefineSegment, for the cells of `source`. Always true.
   bool BuildBigramGraph(const CDictionary& bigramDictionary,
                         const CDictionary& coreDictionary,
                         const CDynamicArray& source, CDynamicArray* graph,
-                        double smoothing);
+                        double smoothing,
+                        const std::vector<double>* cellCosts = nullptr);
   // Rewrites a path of word indices (ended by -1) into atom positions: the
   // first atom of every word, then the end atom of the last one, then -1.
   // The buffer grows when the extra entry needs room. False, path untouched,
@@ -69,6 +84,10 @@ class CSegment {
   // Turns a path of atom positions (ended by -1) into results[r] and adds
   // one cell per produced word to the candidate net. r < kMaxResults.
   bool ComposeWords(const std::vector<int>& path, int r);
+
+  // The rule of WholeNumberWords for the compositions to come; null turns
+  // it off (the default). `rule` must outlive its use.
+  void set_wholeNumbers(const WholeNumberWords* rule) { wholeNumbers_ = rule; }
 
   // Number of words of the net the last bigram graph was built from.
   int wordKeyCount() const { return static_cast<int>(wordKeys_.size()); }
@@ -91,6 +110,9 @@ class CSegment {
   void FindPaths();
   // Maps and composes every path found into the results.
   void ComposeResults();
+  // Whether path words i and i + 1 make a word kept whole; its tag and
+  // frequency into *tag and *frequency.
+  bool IsWholeNumberWord(std::size_t i, int* tag, double* frequency) const;
   // Text of the path word over atoms [s, e), at most 99 bytes.
   std::string WordText(int s, int e) const;
 
@@ -105,6 +127,7 @@ class CSegment {
   std::vector<std::vector<int>> paths_;
   std::vector<std::string> pathWords_;  // texts of the path being composed
   std::vector<Draft> drafts_;
+  const WholeNumberWords* wholeNumbers_ = nullptr;
 };
 
 }  // namespace veldra

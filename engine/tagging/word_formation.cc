@@ -286,15 +286,14 @@ int CWordFormation::SuffixTag(const char* lastChar) const {
   return it != table.end() && it->first == ch ? it->second : kTagN;
 }
 
-void CWordFormation::Propose(const CSegGraph& graph,
+bool CWordFormation::Analyze(const CSegGraph& graph,
                              const CDictionary& coreDictionary,
-                             const FormationSettings& settings,
-                             const char* classText, CDynamicArray& candidateNet,
                              WordFormationScratch* scratch) const {
-  if (empty()) return;
+  scratch->n = 0;
+  if (empty()) return false;
   const int atomCount = static_cast<int>(graph.atomCount());
   // Atoms 0 and atomCount - 1 are the sentence markers.
-  if (atomCount < 4) return;
+  if (atomCount < 4) return false;
   const int first = 1;
   const int n = atomCount - 2;
   std::vector<uint32_t>& symbols = scratch->symbols;
@@ -355,7 +354,7 @@ void CWordFormation::Propose(const CSegGraph& graph,
     Score(scratch->features.data(), &emission[i]);
   }
   // Transition scores, row 0 after the sentence start.
-  double transitions[kFormationTags + 1][kFormationTags];
+  auto& transitions = scratch->transitions;
   for (int p = -1; p < kFormationTags; ++p) {
     for (int c = 0; c < kFormationTags; ++c) {
       transitions[p + 1][c] =
@@ -398,7 +397,59 @@ void CWordFormation::Propose(const CSegGraph& graph,
   for (int t = 0; t < kFormationTags; ++t) {
     logZ = LogSumExp(logZ, alpha[n - 1][t] + beta[n - 1][t]);
   }
+  scratch->logZ = logZ;
+  scratch->n = n;
+  return true;
+}
+
+double CWordFormation::SpanLogProbability(const WordFormationScratch& scratch,
+                                          int row, int col) {
+  // Atom k of the graph is position k - 1 of the lattice.
+  const int s = row - 1;
+  const int e = col - 2;
+  if (s < 0 || e < s || e >= scratch.n) return 0;
+  const auto& t = scratch.transitions;
+  if (s == e) {
+    return scratch.alpha[s][kAtomS] + scratch.beta[s][kAtomS] - scratch.logZ;
+  }
+  double inner = scratch.alpha[s][kAtomB];
+  for (int k = s + 1; k < e; ++k) {
+    inner += t[(k == s + 1 ? kAtomB : kAtomM) + 1][kAtomM] +
+             scratch.emission[k][kAtomM];
+  }
+  return inner + t[(e == s + 1 ? kAtomB : kAtomM) + 1][kAtomE] +
+         scratch.emission[e][kAtomE] + scratch.beta[e][kAtomE] - scratch.logZ;
+}
+
+void CWordFormation::Propose(const CSegGraph& graph,
+                             const CDictionary& coreDictionary,
+                             const FormationSettings& settings,
+                             const char* classText, CDynamicArray& candidateNet,
+                             WordFormationScratch* scratch) const {
+  if (!Analyze(graph, coreDictionary, scratch)) return;
+  ProposeAnalyzed(graph, coreDictionary, settings, classText, candidateNet,
+                  *scratch);
+}
+
+void CWordFormation::ProposeAnalyzed(const CSegGraph& graph,
+                                     const CDictionary& coreDictionary,
+                                     const FormationSettings& settings,
+                                     const char* classText,
+                                     CDynamicArray& candidateNet,
+                                     const WordFormationScratch& scratch) const {
+  const int n = scratch.n;
+  if (n == 0) return;
+  const int first = 1;
+  const auto& emission = scratch.emission;
+  const auto& alpha = scratch.alpha;
+  const auto& beta = scratch.beta;
+  const auto& transitions = scratch.transitions;
+  auto trans = [&](int previous, int current) {
+    return transitions[previous + 1][current];
+  };
+  const double logZ = scratch.logZ;
   const double minLog = std::log(settings.minProbability);
+  char text[kMaxWordBytes];
 
   for (int s = 0; s < n; ++s) {
     if (graph.atomKind(first + s) != Hanzi || graph.atomLength(first + s) != 2 ||

@@ -51,6 +51,12 @@ struct WordFormationScratch {
   std::vector<uint32_t> wordLengths;  // bit k: a word of k atoms starts here
   std::vector<std::array<double, kFormationTags>> emission, alpha, beta;
   std::vector<uint64_t> features;
+  // The tag lattice of the last Analyze: transition scores (row 0 after the
+  // sentence start), ln Z, and its length (0: no lattice).
+  std::array<std::array<double, kFormationTags>, kFormationTags + 1>
+      transitions{};
+  double logZ = 0;
+  int n = 0;
 };
 
 class CWordFormation {
@@ -101,6 +107,23 @@ class CWordFormation {
                const FormationSettings& settings, const char* classText,
                CDynamicArray& candidateNet,
                WordFormationScratch* scratch) const;
+
+  // Runs forward-backward over the atoms of the sentence in `graph` into
+  // `scratch`. False (scratch->n 0) without a model or a sentence of fewer
+  // than two atoms between the markers.
+  bool Analyze(const CSegGraph& graph, const CDictionary& coreDictionary,
+               WordFormationScratch* scratch) const;
+  // Propose over the lattice of the last Analyze of the same sentence.
+  void ProposeAnalyzed(const CSegGraph& graph,
+                       const CDictionary& coreDictionary,
+                       const FormationSettings& settings, const char* classText,
+                       CDynamicArray& candidateNet,
+                       const WordFormationScratch& scratch) const;
+  // ln of the probability that atoms [row, col) of the analyzed sentence are
+  // one word: its first atom starts a word, its last ends one, none between
+  // does. 0 for a span that touches a marker or lies outside the sentence.
+  static double SpanLogProbability(const WordFormationScratch& scratch,
+                                   int row, int col);
 
   // Score of each tag for one atom, from its features.
   void Score(const uint64_t* features,

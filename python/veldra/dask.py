@@ -123,7 +123,8 @@ def _parse(argv):
         "--stages", type=_whole_number, metavar="MASK",
         default=_veldra.COMMAND_LINE_STAGES,
         help="1 tagging, 2 place names, 4 person names, 8 transliterated "
-        "names, 16 unknown ordinary words (default %(default)s)")
+        "names, 16 unknown ordinary words, 64 the joint decision of both "
+        "word models (default %(default)s)")
     parser.add_argument("--data", metavar="DIR",
                         help="data folder (default: found as `veldra batch` "
                         "finds it)")
@@ -150,8 +151,8 @@ def _parse(argv):
             _scheduler_address(args.scheduler)
         except argparse.ArgumentTypeError as e:
             parser.error("--scheduler: %s" % e)
-    if not 0 <= args.stages <= 31:
-        parser.error("--stages takes a mask from 0 to 31, not %d" % args.stages)
+    if not 0 <= args.stages <= 95:
+        parser.error("--stages takes a mask from 0 to 95, not %d" % args.stages)
     if args.encoding not in ("auto", "gbk", "utf-8", "utf8"):
         parser.error("--encoding takes auto, gbk or utf-8, not '%s'"
                      % args.encoding)

@@ -306,8 +306,8 @@ TEST_F(CliTest, UsageErrorsHaveOneForm) {
       {{"segment", "--frobnicate"}, "unknown option '--frobnicate'"},
       {{"dict", "--frobnicate"}, "unknown option '--frobnicate'"},
       {{"train", "--frobnicate"}, "unknown option '--frobnicate'"},
-      {{"batch", "w", "--stages", "32"},
-       "option --stages needs a mask from 0 to 31, not '32'"},
+      {{"batch", "w", "--stages", "96"},
+       "option --stages needs a mask from 0 to 95, not '96'"},
       {{"segment", "--jobs=0"},
        "option --jobs needs a number from 1 to 1024, not '0'"},
       {{"segment", "--tags=1"}, "option --tags takes no value"},
@@ -490,6 +490,10 @@ TEST_F(CliTest, StagesSevenIsTheSeedPipeline) {
       {{"--stages", "0"}, "铁 栅 栏 很 好\n"},
       {{"--stages", "16"}, "铁栅栏 很 好\n"},
       {{"--stages", "23", "--tags"}, "铁栅栏/n 很/d 好/a\n"},
+      // The joint decision weighs the words it has; without proposals it
+      // has only the characters.
+      {{"--stages", "80"}, "铁栅栏 很 好\n"},
+      {{"--stages", "64"}, "铁 栅 栏 很 好\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"segment", "--data", data()};
@@ -509,7 +513,7 @@ TEST_F(CliTest, StagesSevenIsTheSeedPipeline) {
                 .status,
             0);
   EXPECT_EQ(ReadFile(split), "铁 栅 栏 很 好 ");
-  EXPECT_EQ(Run({"batch", work, "--data", data(), "--stages", "32"}).status, 2);
+  EXPECT_EQ(Run({"batch", work, "--data", data(), "--stages", "96"}).status, 2);
 
   // The trainer's scoring runs every mask the commands accept.
   const std::string gold = tmp_.path() + "/gold.txt";
@@ -525,7 +529,7 @@ TEST_F(CliTest, StagesSevenIsTheSeedPipeline) {
 }
 
 TEST_F(CliTest, SegmentFailures) {
-  EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "32"}).status, 2);
+  EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "96"}).status, 2);
   EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "x"}).status, 2);
   EXPECT_EQ(Run({"segment", "--data", data(), "--bogus"}).status, 2);
   RunResult r = Run({"segment", "--data", tmp_.path() + "/nodata"});

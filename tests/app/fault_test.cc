@@ -403,7 +403,7 @@ TEST_F(FaultTest, TrainFaults) {
        2, "--unknown-as-places"},
       {{"train", "--eval", "--gold", gold, "--data", data(), "--mask", "7x"},
        2, "--mask"},
-      {{"train", "--eval", "--gold", gold, "--data", data(), "--mask", "32"},
+      {{"train", "--eval", "--gold", gold, "--data", data(), "--mask", "96"},
        2, "--mask"},
       {{"train", "--corpus", Path("empty.txt"), "--out", out}, 1,
        "no annotated words"},

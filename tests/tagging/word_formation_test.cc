@@ -136,6 +136,50 @@ TEST_F(WordFormationTest, LeavesDictionaryWordsExistingCellsAndDoubtfulRuns) {
   EXPECT_EQ(net.cells()[0].text, "铁栅栏");
 }
 
+TEST_F(WordFormationTest, SpanProbabilitiesAreMarginalsOfTheLattice) {
+  // A sharp model (the memorized tags) and a soft one (the same weights
+  // worth a fifth of a score unit each).
+  CWordFormation::Weights sharp = Memorize("铁栅栏很高", "BMESS");
+  CWordFormation::Weights soft = sharp;
+  soft.scale = 500;
+  for (const auto& weights : {sharp, soft}) {
+    LoadModel(weights);
+    CSegGraph graph;
+    const std::string sentence =
+        std::string(kBeginMarker) + "铁栅栏很高" + kEndMarker;
+    graph.SplitAtoms(sentence.c_str());
+    WordFormationScratch scratch;
+    ASSERT_TRUE(model_.Analyze(graph, core_, &scratch));
+    ASSERT_EQ(scratch.n, 5);
+    auto p = [&](int row, int col) {
+      return std::exp(CWordFormation::SpanLogProbability(scratch, row, col));
+    };
+    // The first atom starts exactly one word, and so does every atom after
+    // an edge: the words starting at atom 1 share out all the probability,
+    // and the words ending at the last atom too.
+    double starting = 0, ending = 0;
+    for (int col = 2; col <= 6; ++col) starting += p(1, col);
+    for (int row = 1; row <= 5; ++row) ending += p(row, 6);
+    EXPECT_NEAR(starting, 1.0, 1e-9);
+    EXPECT_NEAR(ending, 1.0, 1e-9);
+    // Spans with a marker, or beyond the sentence, cost nothing.
+    EXPECT_EQ(CWordFormation::SpanLogProbability(scratch, 0, 2), 0.0);
+    EXPECT_EQ(CWordFormation::SpanLogProbability(scratch, 5, 7), 0.0);
+  }
+  // The sharp model is sure of its words.
+  LoadModel(sharp);
+  CSegGraph graph;
+  const std::string sentence =
+      std::string(kBeginMarker) + "铁栅栏很高" + kEndMarker;
+  graph.SplitAtoms(sentence.c_str());
+  WordFormationScratch scratch;
+  ASSERT_TRUE(model_.Analyze(graph, core_, &scratch));
+  EXPECT_GT(CWordFormation::SpanLogProbability(scratch, 1, 4), -1e-6);
+  EXPECT_GT(CWordFormation::SpanLogProbability(scratch, 4, 5), -1e-6);
+  EXPECT_LT(CWordFormation::SpanLogProbability(scratch, 1, 3), -10);
+  EXPECT_LT(CWordFormation::SpanLogProbability(scratch, 4, 6), -10);
+}
+
 TEST_F(WordFormationTest, AnEmptyModelProposesNothing) {
   EXPECT_TRUE(model_.empty());
   EXPECT_TRUE(Proposals("铁栅栏很高").empty());

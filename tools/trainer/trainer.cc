@@ -21,8 +21,9 @@
 #include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
 #include "tools/option_parser.h"
-#include "tools/trainer/word_view.h"
+#include "tools/trainer/split_counts.h"
 #include "tools/trainer/stopwatch.h"
+#include "tools/trainer/word_view.h"
 
 namespace veldra {
 
@@ -30,6 +31,9 @@ namespace {
 
 // The smoothing factor the segmenter uses for both passes.
 constexpr double kSmoothing = 0.1;
+// Words of the corpus split at least this often are listed in
+// splitwords.txt; the joint decision's own thresholds pick among them.
+constexpr int kMinListedSplits = 2;
 
 
 bool WriteStopWords(const std::vector<std::string>& words,
@@ -225,6 +229,11 @@ bool TrainInto(const std::vector<CorpusParagraph>& corpus,
   }
   std::vector<std::string> stopWords = lexicon.StopWords();
   if (!WriteStopWords(stopWords, dir + "/stopwords.txt", error)) return false;
+  SplitCounter splitCounter;
+  splitCounter.Count(sentences);
+  if (!splitCounter.Write(dir + "/splitwords.txt", kMinListedSplits, error)) {
+    return false;
+  }
   say("lexicon: %ld tokens, %ld words in view, %zu core entries, %zu bigram "
       "keys, %zu tags, %zu stop words, %ld unstorable tokens (%.1f s)\n",
       lexicon.tokens(), lexicon.viewWords(), coreWords.size(), bigrams.size(),
