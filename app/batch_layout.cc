@@ -6,6 +6,7 @@
 #include "app/document_encoding.h"
 #include "app/segment_file.h"
 #include "engine/lexicon/file_bytes.h"
+#include "engine/text/utf16.h"
 
 namespace veldra {
 
@@ -72,9 +73,12 @@ TextEncoding OutputEncoding(const ScanResult& scan,
                          &error)) {
         continue;  // reported when the document's turn comes
       }
-      // Plain ASCII is UTF-8 too; anything else that is not valid UTF-8
-      // keeps the run's outputs in `encoding`.
-      if (!IsValidUtf8(content)) return options.encoding;
+      // Plain ASCII is UTF-8 too, and UTF-16 is read as UTF-8; anything
+      // else that is not valid UTF-8 keeps the run's outputs in `encoding`.
+      if (Utf16BomOrder(content) == Utf16Order::None &&
+          !IsValidUtf8(content)) {
+        return options.encoding;
+      }
       any = true;
     }
   }
@@ -92,35 +96,18 @@ void ProcessDocument(CSegmenter& segmenter, const DocumentJob& job,
     return;
   }
   result->bytes = content.size();
-  const size_t nul = content.find('\0');
-  if (nul != std::string::npos) {
-    result->warnings.push_back(job.inputPath + ": a NUL byte at offset " +
-                               std::to_string(nul) +
-                               " ends the document; the rest is not segmented");
+  DocumentText text = ReadDocumentText(content, job.inputPath,
+                                       options.detectEncoding,
+                                       options.encoding);
+  for (std::string& w : text.warnings) {
+    result->warnings.push_back(std::move(w));
   }
-  const TextEncoding input = options.detectEncoding
-                                 ? DetectTextEncoding(content)
-                                 : options.encoding;
-  if (!options.detectEncoding && input == TextEncoding::Gbk &&
-      DetectTextEncoding(content) == TextEncoding::Utf8) {
-    // Read as asked, but a UTF-8 document read as GBK comes out garbled.
-    result->warnings.push_back(
-        job.inputPath +
-        ": reads as UTF-8 text, but --encoding gbk has it read as GBK; "
-        "its words may come out garbled");
+  if (text.refused) {
+    // Like a document that cannot be read: no output, an empty summary line.
+    result->failed = true;
+    return;
   }
-  if (input == TextEncoding::Utf8) {
-    ConversionLoss loss;
-    content = Utf8DocumentToGbk(content, &loss);
-    if (loss.count > 0) {
-      result->warnings.push_back(
-          job.inputPath + ": " + std::to_string(loss.count) +
-          (loss.count == 1 ? " character" : " characters") +
-          " that GBK cannot hold, or bytes that are not UTF-8 (the first at "
-          "byte " + std::to_string(loss.firstOffset) +
-          "), left out of the output");
-    }
-  }
+  content = std::move(text.gbk);
   std::string output;
   SegmentText(segmenter, content.c_str(), options.removeStopWords,
               options.tagOutput, &output);

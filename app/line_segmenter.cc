@@ -1,5 +1,6 @@
 #include "app/line_segmenter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/text/encoding.h"
@@ -101,12 +102,15 @@ void CLineSegmenter::SplitUnitsGbk(std::string_view line) {
       i += 2;
       continue;
     }
-    // Not GBK: the byte passes through alone.
+    // A GB18030 four-byte character passes through whole; a byte that is
+    // not GBK passes through alone.
+    const size_t length = std::max<size_t>(
+        Gb18030FourByteLength(line.substr(i)), 1);
     Unit u;
-    u.original = line.substr(i, 1);
+    u.original = line.substr(i, length);
     u.kind = UnitKind::PassThrough;
     units_.push_back(u);
-    ++i;
+    i += length;
   }
 }
 

@@ -2,8 +2,9 @@
 // or UTF-8) becomes a list of words that hold every non-blank character of
 // the line in order: Chinese words, punctuation, numbers and Latin words
 // alike; only white space disappears. Characters the segmenter cannot take
-// (characters GBK cannot encode, bytes that are not valid in the line's
-// encoding, NUL bytes) pass through as words of their own.
+// (characters GBK cannot encode, GB18030's four-byte characters, bytes
+// that are not valid in the line's encoding, NUL bytes) pass through as
+// words of their own.
 //
 // Thread-safety: one object per thread; it uses the segmenter it is given.
 #ifndef VELDRA_APP_LINE_SEGMENTER_H_

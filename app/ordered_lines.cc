@@ -1,5 +1,6 @@
 #include "app/ordered_lines.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -90,9 +91,11 @@ void COrderedLines::Write() {
         lineHasOutput_ = false;
       }
     }
+    errno = 0;
     if (std::fwrite(output.data(), 1, output.size(), out_) != output.size() ||
         (flushEachLine_ && std::fflush(out_) != 0)) {
       // Nothing more can reach the output: the reader and the workers stop.
+      writeError_ = errno;
       writeFailed_ = true;
       work_.Stop();
       return;

@@ -67,6 +67,9 @@ class COrderedLines {
   bool Finish();
   // Whether a write has failed (nothing more reaches the output).
   bool writeFailed() const { return writeFailed_; }
+  // The errno of the write that failed (the writer runs on a thread of its
+  // own, so the caller's errno does not hold it), or 0.
+  int writeError() const { return writeError_; }
 
  private:
   struct Block {
@@ -85,6 +88,7 @@ class COrderedLines {
   bool flushEachLine_;
   std::size_t blockLines_;
   std::atomic<bool> writeFailed_{false};
+  std::atomic<int> writeError_{0};
   bool lineHasOutput_ = false;  // the writer's: output in the current line
   bool finished_ = false;
   COrderedWork<Block> work_;

@@ -23,7 +23,7 @@ _veldra_argument() {  # _veldra_argument PROGRAM COMMAND OPTION
 _veldra_values() {  # _veldra_values COMMAND OPTION
   case $1:$2 in
     dict:--encoding) echo "gbk utf-8" ;;
-    *:--encoding) echo "auto gbk utf-8" ;;
+    *:--encoding) echo "auto gbk gb18030 utf-8" ;;
     train:--split) echo "line stops punctuation" ;;
     train:--person-bigrams|train:--place-bigrams) echo "class tokens both" ;;
     train:--number-bigrams) echo "class both" ;;

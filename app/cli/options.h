@@ -17,7 +17,7 @@ namespace veldra {
 bool ParseEncoding(const std::string& text, bool* detect,
                    TextEncoding* encoding);
 // What --encoding takes, for the messages.
-inline constexpr char kEncodingsWanted[] = "auto, gbk or utf-8";
+inline constexpr char kEncodingsWanted[] = "auto, gbk, gb18030 or utf-8";
 // The encoding of user dictionaries: GBK when --encoding gbk is given,
 // UTF-8 otherwise.
 TextEncoding UserDictEncoding(bool detect, TextEncoding encoding);

@@ -20,8 +20,10 @@
 #include "app/ordered_lines.h"
 #include "app/segmenter_pool.h"
 #include "app/user_dict_files.h"
+#include "app/utf16_input.h"
 #include "engine/facade/render_tag.h"
 #include "engine/facade/model.h"
+#include "engine/text/encoding.h"
 #include "engine/text/tag_handle.h"
 #include "tools/option_parser.h"
 
@@ -50,8 +52,12 @@ constexpr char kUsage[] =
     "  --encoding ENC      auto (default): each input is read as UTF-8 when\n"
     "                      it begins with a byte order mark or its first\n"
     "                      line with non-ASCII bytes is valid UTF-8, else as\n"
-    "                      GBK, and written back in the same encoding; gbk\n"
-    "                      or utf-8: input and output in it\n"
+    "                      GBK (GB18030), and written back in the same\n"
+    "                      encoding; a later line in the other encoding is\n"
+    "                      read and answered in that one, with a warning;\n"
+    "                      gbk (or gb18030) or utf-8: input and output in\n"
+    "                      it. UTF-16 with a byte order mark is always\n"
+    "                      read, and answered in UTF-8\n"
     "  --jobs N            lines segmented in parallel (default: the number\n"
     "                      of cores); the output does not depend on it\n"
     "  --user-dict FILE    add the words of FILE (one a line: word\n"
@@ -96,18 +102,23 @@ bool HasNonAscii(std::string_view text) {
 // Decides the encoding of one input as its lines are read. With `detect`,
 // a byte order mark at the start (which it takes off the line), or else the
 // first line holding non-ASCII bytes, decides (lines before it read the
-// same in either), so the filter still streams line by line.
+// same in either), so the filter still streams line by line. A later line
+// written in the other encoding (LineEncoding) is read in that one, and
+// answered in it; under a forced encoding it is read as forced. Either way
+// Finish names the first such line.
 class EncodingDecision {
  public:
   EncodingDecision(bool detect, TextEncoding given, const char* name,
                    bool verbose)
-      : decided_(!detect), encoding_(detect ? TextEncoding::Gbk : given),
-        name_(name), verbose_(verbose) {}
+      : detect_(detect), decided_(!detect),
+        encoding_(detect ? TextEncoding::Gbk : given), name_(name),
+        verbose_(verbose) {}
 
   // The encoding of *line (the next line of the input).
   TextEncoding Next(std::string_view* line) {
+    ++lineNumber_;
     if (!decided_) {
-      const size_t bom = first_ ? Utf8BomLength(*line) : 0;
+      const size_t bom = lineNumber_ == 1 ? Utf8BomLength(*line) : 0;
       if (bom > 0) {
         line->remove_prefix(bom);
         Decide(TextEncoding::Utf8);
@@ -115,25 +126,87 @@ class EncodingDecision {
         Decide(DetectTextEncoding(*line));
       }
     }
-    first_ = false;
-    return encoding_;
+    if (!decided_ || !HasNonAscii(*line)) return encoding_;
+    ++nonAsciiLines_;
+    if (!detect_ && encoding_ == TextEncoding::Utf8) {
+      const Utf8Misfit misfit = CountUtf8Misfit(*line);
+      nonAsciiBytes_ += misfit.nonAsciiBytes;
+      invalidBytes_ += misfit.invalidBytes;
+    }
+    const TextEncoding fits = LineEncoding(*line, encoding_);
+    const bool misfit =
+        fits != encoding_ ||
+        (!detect_ && encoding_ == TextEncoding::Utf8 && !IsValidUtf8(*line));
+    if (!misfit) return encoding_;
+    if (misfits_++ == 0) firstMisfit_ = lineNumber_;
+    return detect_ ? fits : encoding_;
+  }
+
+  // Says which lines did not read in the input's encoding, at the end of
+  // the input. False when UTF-8 was forced and most non-ASCII bytes are not
+  // UTF-8: the output of the input is no segmentation.
+  bool Finish() const {
+    if (misfits_ == 0) return true;
+    const char* usual = EncodingName(encoding_);
+    const char* other = EncodingName(encoding_ == TextEncoding::Utf8
+                                         ? TextEncoding::Gbk
+                                         : TextEncoding::Utf8);
+    const std::string lines =
+        std::to_string(misfits_) + (misfits_ == 1 ? " line" : " lines") +
+        " (the first here) of " + std::to_string(nonAsciiLines_) +
+        " with non-ASCII bytes";
+    if (detect_) {
+      std::fprintf(stderr,
+                   "veldra segment: warning: %s:%zu: %s %s written in %s, "
+                   "not %s like the input; read and answered in %s\n",
+                   name_, firstMisfit_, lines.c_str(),
+                   misfits_ == 1 ? "is" : "are", other, usual, other);
+      return true;
+    }
+    // Forced UTF-8 passes the bytes of the other lines through unsegmented:
+    // when that is most of the input's non-ASCII bytes, its output is no
+    // output.
+    const bool one = misfits_ == 1;
+    const bool utf8 = encoding_ == TextEncoding::Utf8;
+    const bool most = utf8 && 2 * invalidBytes_ > nonAsciiBytes_;
+    std::fprintf(stderr,
+                 "veldra segment: %s%s:%zu: %s %s, but --encoding %s has %s "
+                 "read as %s; %s %s\n",
+                 most ? "" : "warning: ", name_, firstMisfit_, lines.c_str(),
+                 utf8 ? (one ? "is not UTF-8" : "are not UTF-8")
+                      : (one ? "reads as UTF-8" : "read as UTF-8"),
+                 utf8 ? "utf-8" : "gbk", one ? "it" : "them", usual,
+                 one ? "its" : "their",
+                 utf8 ? "bytes pass through unsegmented"
+                      : "words may come out garbled");
+    return !most;
   }
 
  private:
+  static const char* EncodingName(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf8 ? "UTF-8" : "GBK";
+  }
+
   void Decide(TextEncoding encoding) {
     encoding_ = encoding;
     decided_ = true;
     if (verbose_) {
       std::fprintf(stderr, "veldra segment: %s read as %s\n", name_,
-                   encoding == TextEncoding::Utf8 ? "UTF-8" : "GBK");
+                   EncodingName(encoding));
     }
   }
 
+  bool detect_;
   bool decided_;
-  bool first_ = true;
   TextEncoding encoding_;
   const char* name_;
   bool verbose_;
+  size_t lineNumber_ = 0;
+  size_t nonAsciiLines_ = 0;
+  size_t misfits_ = 0;
+  size_t firstMisfit_ = 0;
+  size_t nonAsciiBytes_ = 0;  // under forced UTF-8
+  size_t invalidBytes_ = 0;
 };
 
 }  // namespace
@@ -242,11 +315,31 @@ int RunSegmentCommand(int argc, char** argv) {
   // Every input decides its own encoding, on the reading side, in order.
   // A read error is reported there and the next input follows; after a
   // write error nothing more can reach the output.
+  // UTF-16 (found by its byte order mark) is read as UTF-8 and answered in
+  // UTF-8, whatever --encoding says: neither of the others can begin so.
   auto feed = [&](std::FILE* in, const char* name) {
-    EncodingDecision decision(detect, encoding, name, verbose);
-    return filter.Feed(in, name, [&](std::string_view* line) {
-      return static_cast<int>(decision.Next(line));
-    });
+    CUtf16Input input(in);
+    const bool utf16 = input.order() != Utf16Order::None;
+    if (utf16 && verbose) {
+      std::fprintf(stderr, "veldra segment: %s read as UTF-16%s\n", name,
+                   input.order() == Utf16Order::LittleEndian ? "LE" : "BE");
+    }
+    EncodingDecision decision(detect && !utf16,
+                              utf16 ? TextEncoding::Utf8 : encoding, name,
+                              verbose);
+    const bool read =
+        filter.Feed(input.stream(), name, [&](std::string_view* line) {
+          return static_cast<int>(decision.Next(line));
+        });
+    if (input.replaced() > 0) {
+      std::fprintf(stderr,
+                   "veldra segment: warning: %s: %zu UTF-16 unit%s that "
+                   "%s no character%s (unpaired surrogates) read as U+FFFD\n",
+                   name, input.replaced(), input.replaced() == 1 ? "" : "s",
+                   input.replaced() == 1 ? "is" : "are",
+                   input.replaced() == 1 ? "" : "s");
+    }
+    return decision.Finish() && read;
   };
   int status = 0;
   for (const std::string& file : files) {
@@ -268,9 +361,14 @@ int RunSegmentCommand(int argc, char** argv) {
     if (filter.writeFailed()) break;
   }
   const bool writeFailed = !filter.Finish();
+  errno = 0;
   if (writeFailed || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    // The cause: that of the writer's failed write, or of the last flush.
+    const int cause = filter.writeError() != 0 ? filter.writeError()
+                      : errno != 0             ? errno
+                                               : EIO;
     std::fprintf(stderr, "veldra segment: cannot write the output: %s\n",
-                 std::strerror(errno != 0 ? errno : EIO));
+                 std::strerror(cause));
     status = 1;
   }
   if (verbose && mismatches > 0) {

@@ -91,7 +91,21 @@ bool GbkToUtf8(std::string_view gbk, std::string* out,
                std::size_t* badOffset) {
   out->clear();
   Converter converter("UTF-8", "GBK");
-  return converter.Convert(gbk, out, badOffset);
+  std::size_t done = 0;
+  for (;;) {
+    std::size_t bad = 0;
+    if (converter.Convert(gbk.substr(done), out, &bad)) return true;
+    done += bad;
+    // GB18030's four-byte characters, which GBK lacks, go one at a time.
+    const std::string_view rest = gbk.substr(done);
+    if (Gb18030FourByteLength(rest) == 0 ||
+        !Converter("UTF-8", "GB18030").Convert(rest.substr(0, 4), out,
+                                               nullptr)) {
+      if (badOffset != nullptr) *badOffset = done;
+      return false;
+    }
+    done += 4;
+  }
 }
 
 bool Utf8ToGbk(std::string_view utf8, std::string* out,
@@ -142,6 +156,55 @@ bool IsValidUtf8(std::string_view text, std::size_t* badOffset) {
   return true;
 }
 
+Utf8Misfit CountUtf8Misfit(std::string_view text) {
+  Utf8Misfit misfit;
+  misfit.nonAsciiBytes = static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80;
+      }));
+  std::size_t bad = 0;
+  while (!IsValidUtf8(text, &bad)) {
+    ++misfit.invalidBytes;
+    text.remove_prefix(bad + 1);
+  }
+  return misfit;
+}
+
+std::size_t Gb18030FourByteLength(std::string_view text) {
+  if (text.size() < 4) return 0;
+  const auto in = [&](std::size_t i, unsigned low, unsigned high) {
+    const unsigned b = static_cast<unsigned char>(text[i]);
+    return b >= low && b <= high;
+  };
+  return in(0, 0x81, 0xFE) && in(1, 0x30, 0x39) && in(2, 0x81, 0xFE) &&
+                 in(3, 0x30, 0x39)
+             ? 4
+             : 0;
+}
+
+bool IsValidGbk(std::string_view text, std::size_t* badOffset) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const unsigned trail =
+        i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE &&
+        trail != 0x7F) {
+      i += 2;
+    } else if (Gb18030FourByteLength(text.substr(i)) > 0) {
+      i += 4;
+    } else {
+      if (badOffset != nullptr) *badOffset = i;
+      return false;
+    }
+  }
+  return true;
+}
+
 std::size_t Utf8BomLength(std::string_view text) {
   return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
 }
@@ -152,6 +215,22 @@ TextEncoding DetectTextEncoding(std::string_view text) {
     return static_cast<unsigned char>(c) < 0x80;
   });
   return !ascii && IsValidUtf8(text) ? TextEncoding::Utf8 : TextEncoding::Gbk;
+}
+
+TextEncoding LineEncoding(std::string_view line, TextEncoding usual) {
+  if (usual == TextEncoding::Utf8) {
+    return !IsValidUtf8(line) && IsValidGbk(line) ? TextEncoding::Gbk
+                                                  : TextEncoding::Utf8;
+  }
+  if (!IsValidUtf8(line)) return TextEncoding::Gbk;
+  // Valid UTF-8 (or ASCII): a lead byte of a three- or four-byte character
+  // says UTF-8, as does a line GBK cannot read.
+  const bool longCharacter =
+      std::any_of(line.begin(), line.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0xE0;
+      });
+  return longCharacter || !IsValidGbk(line) ? TextEncoding::Utf8
+                                            : TextEncoding::Gbk;
 }
 
 std::vector<Utf8Piece> SplitUtf8ForGbk(std::string_view utf8) {
@@ -218,7 +297,7 @@ bool ParseTextEncoding(std::string_view name, TextEncoding* encoding) {
     *encoding = TextEncoding::Utf8;
     return true;
   }
-  if (EqualsIgnoringCase(name, "gbk")) {
+  if (EqualsIgnoringCase(name, "gbk") || EqualsIgnoringCase(name, "gb18030")) {
     *encoding = TextEncoding::Gbk;
     return true;
   }

@@ -153,8 +153,9 @@ def _parse(argv):
             parser.error("--scheduler: %s" % e)
     if not 0 <= args.stages <= 95:
         parser.error("--stages takes a mask from 0 to 95, not %d" % args.stages)
-    if args.encoding not in ("auto", "gbk", "utf-8", "utf8"):
-        parser.error("--encoding takes auto, gbk or utf-8, not '%s'"
+    if args.encoding.lower() not in ("auto", "gbk", "gb18030", "utf-8",
+                                     "utf8"):
+        parser.error("--encoding takes auto, gbk, gb18030 or utf-8, not '%s'"
                      % args.encoding)
     if args.workers is not None and args.workers < 1:
         parser.error("--workers needs a number from 1 up")

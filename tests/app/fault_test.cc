@@ -341,16 +341,19 @@ TEST_F(FaultTest, SegmentOutputThatCannotBeWritten) {
     const char* name;
     ChildOptions options;
     bool skip;
+    const char* cause;
   };
   const Case cases[] = {
-      {"/dev/full", full, !fs::exists("/dev/full")},
-      {"closed", closed, false},
+      {"/dev/full", full, !fs::exists("/dev/full"),
+       "cannot write the output: No space left on device\n"},
+      {"closed", closed, false,
+       "cannot write the output: Bad file descriptor\n"},
   };
   for (const Case& c : cases) {
     if (c.skip) continue;
     const Outcome r = RunVeldra({"segment", "--data", data(), input}, c.options);
     EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_NE(r.err.find("cannot write the output"), std::string::npos)
+    EXPECT_NE(r.err.find(c.cause), std::string::npos)
         << c.name << "\n" << r.err;
   }
   // Help text to a closed output.

@@ -18,7 +18,7 @@ check "commands" test "$(complete_line '')" = "--help --version batch dict segme
 check "a command from its start" test "$(complete_line se)" = "segment "
 check "segment options" test "$(complete_line segment --enc)" = "--encoding "
 check "user dictionaries" test "$(complete_line batch --us)" = "--user-dict "
-check "encodings" test "$(complete_line segment --encoding '')" = "auto gbk utf-8 "
+check "encodings" test "$(complete_line segment --encoding '')" = "auto gb18030 gbk utf-8 "
 check "dict actions" test "$(complete_line dict '')" = "build dump "
 # Every option a command's help lists is offered, and so are the options
 # train's help names in its usage lines only.
@@ -42,8 +42,8 @@ check "directories for batch" test "$(complete_line batch cor)" = "corpus "
 while IFS='|' read -r expected words; do
   check "completes $words" test "$(eval complete_line "$words")" = "$expected"
 done <<'CASES'
-auto gbk utf-8 |segment --encoding ''
-auto gbk utf-8 |segment --encoding =
+auto gb18030 gbk utf-8 |segment --encoding ''
+auto gb18030 gbk utf-8 |segment --encoding =
 utf-8 |batch --encoding = ut
 --encoding=utf-8 |segment --encoding=ut
 gbk utf-8 |dict --encoding =

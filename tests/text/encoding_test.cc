@@ -136,5 +136,76 @@ TEST(EncodingTest, ValidUtf8AndDetection) {
   }
 }
 
+// GB18030 four-byte characters: U+1F600, U+20000 and U+3400.
+const std::string kEmojiGb18030 = "\x94\x39\xFC\x36";
+const std::string kHanGb18030 = "\x95\x32\x82\x36";
+const std::string kExtAGb18030 = "\x81\x39\xEE\x39";
+
+TEST(EncodingTest, Gb18030FourByteCharactersAreOneCharacterOfGbk) {
+  std::string out;
+  ASSERT_TRUE(GbkToUtf8("中" + kEmojiGb18030 + kHanGb18030 + kExtAGb18030 +
+                            "国",
+                        &out));
+  EXPECT_EQ(out, kZhongUtf8 + kEmojiUtf8 + "\xF0\xA0\x80\x80" +
+                     "\xE3\x90\x80" + kGuoUtf8);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool valid;
+    size_t badOffset;
+  };
+  const std::vector<Case> cases = {
+      {"GBK and four-byte characters", "a中" + kEmojiGb18030 + "b", true, 0},
+      {"a digit after a lead byte", "中\x81\x30\x41", false, 2},
+      {"four-byte character cut short", "中" + kEmojiGb18030.substr(0, 3),
+       false, 2},
+      {"GBK whose trail bytes look like a lead", "\xD6\xD0\x31\xD6\xD0\x31",
+       true, 0},
+      {"0xFF", "a\xFF", false, 1},
+      {"0x80 alone", "\x80", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t bad = 99;
+    EXPECT_EQ(IsValidGbk(c.text, &bad), c.valid);
+    if (!c.valid) {
+      EXPECT_EQ(bad, c.badOffset);
+    }
+  }
+  EXPECT_EQ(Gb18030FourByteLength(kHanGb18030 + "x"), 4u);
+  EXPECT_EQ(Gb18030FourByteLength("中国"), 0u);
+  // The name gb18030 reads as GBK does.
+  TextEncoding encoding = TextEncoding::Utf8;
+  EXPECT_TRUE(ParseTextEncoding("GB18030", &encoding));
+  EXPECT_EQ(encoding, TextEncoding::Gbk);
+}
+
+TEST(EncodingTest, LineEncodingFollowsTheInputUnlessTheLineSaysOtherwise) {
+  const TextEncoding gbk = TextEncoding::Gbk;
+  const TextEncoding utf8 = TextEncoding::Utf8;
+  struct Case {
+    const char* name;
+    std::string line;
+    TextEncoding usual;
+    TextEncoding read;
+  };
+  const std::vector<Case> cases = {
+      {"GBK in GBK", "今天天气很好。", gbk, gbk},
+      {"UTF-8 Chinese in GBK", kZhongUtf8 + kGuoUtf8, gbk, utf8},
+      {"UTF-8 emoji in GBK", "a" + kEmojiUtf8, gbk, utf8},
+      // Valid UTF-8 of two-byte characters only: GBK text can be that.
+      {"GBK that is valid UTF-8", "\xC2\xBD\xC2\xB7", gbk, gbk},
+      {"ASCII in GBK", "the cat", gbk, gbk},
+      {"GBK in UTF-8", "今天天气很好。", utf8, gbk},
+      {"GB18030 in UTF-8", "中" + kEmojiGb18030, utf8, gbk},
+      {"UTF-8 in UTF-8", kZhongUtf8, utf8, utf8},
+      {"neither, in UTF-8", "\xFF\xFE", utf8, utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LineEncoding(c.line, c.usual), c.read);
+  }
+}
+
 }  // namespace
 }  // namespace veldra
