@@ -587,6 +587,7 @@ PYBIND11_MODULE(_veldra, m) {
         "(`flag` standing for --data).");
   m.attr("__version__") = VELDRA_VERSION;
   m.attr("COMMAND_LINE_STAGES") = static_cast<int>(kCommandLineStages);
+  m.attr("ALL_STAGES") = static_cast<int>(kAllStages);
 
   py::class_<PyScan>(m, "WorkDirScan")
       .def_property_readonly("work_dir", [](const PyScan& s) {

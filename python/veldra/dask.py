@@ -151,8 +151,9 @@ def _parse(argv):
             _scheduler_address(args.scheduler)
         except argparse.ArgumentTypeError as e:
             parser.error("--scheduler: %s" % e)
-    if not 0 <= args.stages <= 95:
-        parser.error("--stages takes a mask from 0 to 95, not %d" % args.stages)
+    if not 0 <= args.stages <= _veldra.ALL_STAGES:
+        parser.error("--stages takes a mask from 0 to %d, not %d"
+                     % (_veldra.ALL_STAGES, args.stages))
     if args.encoding.lower() not in ("auto", "gbk", "gb18030", "utf-8",
                                      "utf8"):
         parser.error("--encoding takes auto, gbk, gb18030 or utf-8, not '%s'"
