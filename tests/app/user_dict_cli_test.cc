@@ -82,7 +82,9 @@ TEST_F(UserDictCliTest, UserWordsComeOutWhole) {
         "7",       "--encoding", "utf-8"};
     test::RunResult r = Run(common, c.sentence + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    if (!c.split.empty()) EXPECT_FALSE(HasWord(r.out, c.split)) << r.out;
+    if (!c.split.empty()) {
+      EXPECT_FALSE(HasWord(r.out, c.split)) << r.out;
+    }
     std::vector<std::string> args = common;
     args.insert(args.end(), {"--user-dict", dict});
     r = Run(args, c.sentence + "\n");
