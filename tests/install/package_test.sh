@@ -57,9 +57,15 @@ check "the copyright file points at Debian's copy of the license" \
   grep -qF "/usr/share/common-licenses/Apache-2.0" "$copyright"
 for program in "$tmp"/root/usr/bin/*; do
   check "$(basename "$program") is stripped" stripped "$program"
-  check "$(basename "$program") holds no path of the source tree" \
-    lacks_bytes "$src" "$program"
+  # Sanitizer builds keep the source file names of every check they
+  # report on, so the path is in them by design.
+  if [ -z "${VELDRA_SANITIZED:-}" ]; then
+    check "$(basename "$program") holds no path of the source tree" \
+      lacks_bytes "$src" "$program"
+  fi
 done
+[ -n "${VELDRA_SANITIZED:-}" ] &&
+  echo "skipped in a sanitizer build: the programs hold no path of the source tree"
 
 version=$(cd "$tmp" && env -u VELDRA_DATA "$tmp/root/usr/bin/veldra" --version)
 check "the unpacked veldra finds the unpacked data" \
