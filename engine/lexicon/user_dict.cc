@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/text/gbk.h"
+
 namespace veldra {
 
 namespace {
@@ -42,11 +44,46 @@ bool AllDigits(std::string_view text) {
   });
 }
 
+// Messages quote at most this many characters of a field.
+constexpr std::size_t kShownChars = 60;
+
+// UTF-8 text cut after kShownChars characters, "..." marking the cut.
+std::string Abridged(std::string utf8) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0u) == 0x80u) continue;
+    if (++chars > kShownChars) {
+      utf8.resize(i);
+      return utf8 + "...";
+    }
+  }
+  return utf8;
+}
+
 // The word as UTF-8 for a message, from its GBK bytes.
 std::string Shown(std::string_view gbk) {
   std::string utf8;
   if (!GbkToUtf8(gbk, &utf8)) utf8 += "...";
-  return utf8;
+  return Abridged(std::move(utf8));
+}
+
+// The first character of a GBK word that a word may not hold (a
+// punctuation mark, a space of either width, an ASCII character other than
+// a letter or digit), or an empty view. Words are looked up atom by atom,
+// and these characters are atoms of their own or separators.
+std::string_view ForbiddenChar(std::string_view gbk) {
+  for (std::size_t i = 0; i < gbk.size();) {
+    const unsigned char c = static_cast<unsigned char>(gbk[i]);
+    const std::size_t width = c < 0x80 || i + 1 == gbk.size() ? 1 : 2;
+    const bool asciiWordChar = (c >= '0' && c <= '9') ||
+                               (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if ((width == 1 && c < 0x80 && !asciiWordChar) ||
+        (width == 2 && CharKind(gbk.data() + i) == Delimiter)) {
+      return gbk.substr(i, width);
+    }
+    i += width;
+  }
+  return {};
 }
 
 // The first character of UTF-8 text starting at `offset`, as U+XXXX.
@@ -78,7 +115,7 @@ bool ParseEntry(const Fields& fields, const std::string& gbkWord,
   // The word as UTF-8 is only needed for a message.
   const auto shown = [&] { return Shown(gbkWord); };
   const auto shownField = [&](std::string_view field) {
-    return fieldsAreGbk ? Shown(field) : std::string(field);
+    return fieldsAreGbk ? Shown(field) : Abridged(std::string(field));
   };
   if (gbkWord.size() >= static_cast<std::size_t>(kMaxWordBytes)) {
     *problem = "word '" + shown() + "' takes " + std::to_string(gbkWord.size()) +
@@ -99,6 +136,16 @@ bool ParseEntry(const Fields& fields, const std::string& gbkWord,
     *problem = "word '" + shown() +
                "' does not begin with a Chinese character of GB2312, so the "
                "dictionary cannot hold it";
+    return false;
+  }
+  const std::string_view forbidden = ForbiddenChar(gbkWord);
+  if (!forbidden.empty()) {
+    const unsigned char c = static_cast<unsigned char>(forbidden[0]);
+    *problem = "word '" + shown() + "' holds " +
+               (c < 0x20 || c == 0x7F ? "a control character"
+                                      : "'" + Shown(forbidden) + "'") +
+               "; a word is Chinese characters, digits and letters, without "
+               "punctuation or spaces";
     return false;
   }
   if (gbkWord.find("##") != std::string::npos) {
@@ -153,6 +200,17 @@ bool ParseUserDictionary(std::string_view bytes, TextEncoding encoding,
                          std::vector<UserDictProblem>* problems) {
   const std::size_t problemsBefore = problems->size();
   if (encoding == TextEncoding::Utf8) bytes.remove_prefix(Utf8BomLength(bytes));
+  // Chinese in UTF-8 reads as GBK too, as other characters: every word
+  // would be wrong without one bad line.
+  if (encoding == TextEncoding::Gbk &&
+      (Utf8BomLength(bytes) > 0 ||
+       LineEncoding(bytes, TextEncoding::Gbk) == TextEncoding::Utf8)) {
+    problems->push_back(
+        {0, "is UTF-8 text, but is read as GBK (the encoding of the input); "
+            "convert it to GBK (iconv -f UTF-8 -t GBK) or read the input as "
+            "UTF-8"});
+    return false;
+  }
   // The usual file converts in one go; only a file with a fault is checked
   // line by line, to name every bad line.
   std::string converted;
@@ -198,7 +256,7 @@ bool ParseUserDictionary(std::string_view bytes, TextEncoding encoding,
         continue;
       }
       if (!Utf8ToGbk(fields.word, &gbkWord, &bad)) {
-        report("word '" + std::string(fields.word) + "' holds " +
+        report("word '" + Abridged(std::string(fields.word)) + "' holds " +
                CodePointAt(fields.word, bad) +
                ", a character GBK cannot hold");
         continue;

@@ -43,11 +43,14 @@ struct UserDictProblem {
 // becomes a DictWord (GBK word, tag handle, frequency) in *words, in file
 // order; every bad line adds a problem: a word longer than
 // kMaxWordBytes - 1 GBK bytes, holding a zero byte or not beginning with a
-// GB2312 Chinese character, a frequency that is not a whole number from 0 to
-// kMaxUserWordFrequency, a tag not in `knownTags` (when it is empty, any
-// tag of one or two letters), a character GBK cannot hold, bytes that are
-// not valid in `encoding`, more than three fields. Returns true when there
-// were no problems; *words then holds every entry.
+// GB2312 Chinese character, or holding a punctuation mark, a space or an
+// ASCII character other than a letter or digit; a frequency that is not a
+// whole number from 0 to kMaxUserWordFrequency, a tag not in `knownTags`
+// (when it is empty, any tag of one or two letters), a character GBK cannot
+// hold, bytes that are not valid in `encoding`, more than three fields.
+// Messages quote fields in UTF-8, at most 60 characters of each. A UTF-8
+// file given as GBK is one problem (line 0) and gives no entries. Returns
+// true when there were no problems; *words then holds every entry.
 bool ParseUserDictionary(std::string_view bytes, TextEncoding encoding,
                          const std::vector<int>& knownTags,
                          std::vector<DictWord>* words,

@@ -144,6 +144,15 @@ TEST_F(UserDictCliTest, BadLinesStopTheCommandBeforeAnySegmenting) {
 
   r = Run({"segment", "--data", data(), "--user-dict"});
   EXPECT_EQ(r.status, 2);
+
+  // The words of a UTF-8 file would read as other characters in GBK.
+  const std::string utf8 = tmp_.Write("utf8.txt", U8(u8"云芯智算\n"));
+  r = Run({"segment", "--data", data(), "--encoding", "gbk", "--user-dict",
+           utf8},
+          "我们\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(utf8 + ": is UTF-8 text"), std::string::npos) << r.err;
 }
 
 TEST_F(UserDictCliTest, AHundredThousandWordsLoad) {

@@ -53,6 +53,8 @@ TEST(UserDictTest, GoodLines) {
        {{"云芯", kTagN, 5}, {"星链", kTagN, d}}},
       {"digits and Latin letters", U8(u8"云芯X1 9\n"), TextEncoding::Utf8,
        {{"云芯X1", kTagN, 9}}},
+      {"full-width letters", U8(u8"卡拉ＯＫ\n"), TextEncoding::Utf8,
+       {{"卡拉ＯＫ", kTagN, d}}},
       {"GBK file", "云芯 12 v\n星链\n", TextEncoding::Gbk,
        {{"云芯", kTagV, 12}, {"星链", kTagN, d}}},
       {"repeated words are all passed on in order",
@@ -120,6 +122,16 @@ TEST(UserDictTest, BadLinesAreNamedByLine) {
        TextEncoding::Gbk, "zero byte"},
       {"four fields", U8(u8"云芯 5 n extra"), TextEncoding::Utf8,
        "4 fields"},
+      // Punctuation and spaces inside a word: it could never be found.
+      {"full-width comma", U8(u8"云芯，智算"), TextEncoding::Utf8,
+       U8(u8"holds '，'")},
+      {"ideographic space", U8(u8"云芯\u3000智算 5"), TextEncoding::Utf8,
+       U8(u8"holds '\u3000'")},
+      {"ASCII punctuation", U8(u8"云芯;X"), TextEncoding::Utf8, "holds ';'"},
+      {"control character", U8(u8"云芯\x01X"), TextEncoding::Utf8,
+       "a control character"},
+      {"punctuation in GBK", "云芯、智算", TextEncoding::Gbk,
+       U8(u8"holds '、'")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,6 +148,37 @@ TEST(UserDictTest, BadLinesAreNamedByLine) {
     // is found in one pass.
     EXPECT_EQ(p.words.size(), 2u);
   }
+}
+
+TEST(UserDictTest, MessagesQuoteAtMostSixtyCharacters) {
+  std::string word;
+  for (int i = 0; i < 70; ++i) word += i < 60 ? U8(u8"云") : U8(u8"芯");
+  for (const std::string& line : {word, U8(u8"星链 ") + word}) {
+    SCOPED_TRACE(line.size());
+    const Parsed p = Parse(line);
+    ASSERT_EQ(p.problems.size(), 1u);
+    const std::string& message = p.problems[0].message;
+    EXPECT_NE(message.find(U8(u8"云") + "..."), std::string::npos) << message;
+    EXPECT_EQ(message.find(U8(u8"芯")), std::string::npos) << message;
+  }
+}
+
+TEST(UserDictTest, AUtf8FileReadAsGbkIsRefusedWhole) {
+  for (const std::string& bytes :
+       {U8(u8"云芯 5 n\n星链\n"), U8(u8"\uFEFF云芯\n")}) {
+    const Parsed p = Parse(bytes, TextEncoding::Gbk);
+    EXPECT_FALSE(p.ok);
+    EXPECT_TRUE(p.words.empty());
+    ASSERT_EQ(p.problems.size(), 1u);
+    EXPECT_EQ(p.problems[0].line, 0);
+    EXPECT_NE(p.problems[0].message.find("is UTF-8 text"), std::string::npos);
+  }
+  // ASCII and GBK text read as GBK are not taken for UTF-8.
+  const Parsed ascii = Parse("abc\n", TextEncoding::Gbk);
+  ASSERT_EQ(ascii.problems.size(), 1u);
+  EXPECT_NE(ascii.problems[0].message.find("does not begin"),
+            std::string::npos);
+  EXPECT_TRUE(Parse("云芯 5 n\n星链\n", TextEncoding::Gbk).ok);
 }
 
 TEST(UserDictTest, EveryBadLineIsReported) {
