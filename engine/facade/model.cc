@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/segment/segment.h"
 #include "engine/text/class_words.h"
 
 namespace veldra {
@@ -44,6 +45,11 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
   ok = ok && place_.Load(base + "ns", Place, error);
   ok = ok && translit_.Load(base + "tr", Transliteration, error);
   ok = ok && bigramDict_.Load(base + "BigramDict.dct", error);
+  if (ok) {
+    auto table = std::make_shared<CBigramTable>();
+    table->Build(bigramDict_, kBigramTag);
+    bigramTable_ = std::move(table);
+  }
   ok = ok && wordFormation_.Load(base + "wordform.mdl", error);
   // Without splitwords.txt the joint decision goes without its two rules.
   ok = ok && splitWords_.Load(base + "splitwords.txt", error);
@@ -66,6 +72,7 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
 void CModel::ShareFrom(const CModel& other) {
   coreDict_.ShareFrom(other.coreDict_);
   bigramDict_.ShareFrom(other.bigramDict_);
+  bigramTable_ = other.bigramTable_;
   posContext_.CopyFrom(other.posContext_);
   person_.ShareFrom(other.person_);
   translit_.ShareFrom(other.translit_);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/facade/stop_words.h"
+#include "engine/lexicon/bigram_table.h"
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
 #include "engine/lexicon/split_words.h"
@@ -80,6 +81,9 @@ class CModel {
 
   const CDictionary& coreDict() const { return coreDict_; }
   const CDictionary& bigramDict() const { return bigramDict_; }
+  // The bigram dictionary's pair counts by word ids (engine/lexicon/
+  // bigram_table.h), built at load; null for a model that loaded nothing.
+  const CBigramTable* bigramTable() const { return bigramTable_.get(); }
   const CContextStat& posContext() const { return posContext_; }
   // The role models; their taggers are not used here: every segmenter
   // runs recognizers of its own over the same data (CUnknowWord::ShareFrom).
@@ -107,6 +111,7 @@ class CModel {
 
   CDictionary coreDict_;
   CDictionary bigramDict_;
+  std::shared_ptr<const CBigramTable> bigramTable_;
   CContextStat posContext_;
   CUnknowWord person_;
   CUnknowWord translit_;

@@ -10,6 +10,7 @@ namespace veldra {
 CSegmenter::CSegmenter(ModelPtr model, uint16_t stageMask)
     : model_(std::move(model)), stageMask_(stageMask), ranked_(kMaxResults) {
   segment_.resultCount = 0;
+  segment_.set_bigramTable(model_->bigramTable());
   posTagger_.kind = Pos;
   posTagger_.context.CopyFrom(model_->posContext());
   person_.ShareFrom(model_->person());

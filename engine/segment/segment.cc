@@ -10,15 +10,16 @@ namespace veldra {
 
 namespace {
 
-// Core-dictionary tag under which a class word's prior frequency is stored,
-// and bigram-dictionary tag of word pairs.
+// Core-dictionary tag under which a class word's prior frequency is stored.
 constexpr int kClassWordFrequencyTag = 2;
-constexpr int kBigramTag = 3;
 
 // The two constants of the smoothed bigram probability:
 // P = x (F_A + 1) / D + (1 - x) (c1 F_AB / (F_A + 1) + c2).
 const double kC2 = 1.0 / kFrequencyCeiling;
 const double kC1 = 1.0 - 1.0 / kFrequencyCeiling;
+
+// A cell's bigram id when its pairs go to the dictionary's key lookup.
+constexpr int kAskDictionary = -2;
 
 }  // namespace
 
@@ -56,17 +57,22 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
   }
 
   // Predecessors of a word B are the words A that end where B starts. The
-  // words are listed by end atom (then by position), so all of B's
-  // predecessors are one run, and the edges come out in column-first order:
-  // every SetCell appends. Only edges to a later word are made (a word at
-  // col <= row, which no net holds, would otherwise lead to itself).
+  // words are listed by end atom (then by position: a counting sort keeps
+  // the order of equal ends), so all of B's predecessors are one run, and
+  // the edges come out in column-first order: every SetCell appends. Only
+  // edges to a later word are made (a word at col <= row, which no net
+  // holds, would otherwise lead to itself).
   std::vector<int>& byEnd = byEnd_;
+  std::vector<int>& endCounts = endCounts_;
+  endCounts.assign(source.maxCol() + 2, 0);
+  for (const Cell& cell : cells) ++endCounts[cell.col + 1];
+  for (std::size_t c = 1; c < endCounts.size(); ++c) {
+    endCounts[c] += endCounts[c - 1];
+  }
   byEnd.resize(count);
-  for (int a = 0; a < count; ++a) byEnd[a] = a;
-  std::stable_sort(byEnd.begin(), byEnd.end(), [&](int x, int y) {
-    return cells[x].col < cells[y].col;
-  });
+  for (int a = 0; a < count; ++a) byEnd[endCounts[cells[a].col]++] = a;
 
+  LookUpBigramIds(cells);
   char key[kMaxWordBytes];
   for (int b = 0; b < count; ++b) {
     const Cell& later = cells[b];
@@ -82,7 +88,13 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
       double pairFrequency = 0;
       const std::size_t keyLength =
           earlier.text.size() + 1 + later.text.size();
-      if (keyLength < sizeof(key)) {
+      if (keyLength >= sizeof(key)) {
+        pairFrequency = 0;
+      } else if (bigramTable_ != nullptr && firstIds_[a] != kAskDictionary &&
+                 secondIds_[b] != kAskDictionary) {
+        pairFrequency = std::max(
+            0, bigramTable_->PairFrequency(firstIds_[a], secondIds_[b]));
+      } else {
         std::memcpy(key, earlier.text.data(), earlier.text.size());
         key[earlier.text.size()] = '@';
         std::memcpy(key + earlier.text.size() + 1, later.text.data(),
@@ -104,6 +116,19 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
     }
   }
   return true;
+}
+
+void CSegment::LookUpBigramIds(const std::vector<Cell>& cells) {
+  if (bigramTable_ == nullptr) return;
+  firstIds_.resize(cells.size());
+  secondIds_.resize(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::string& text = cells[i].text;
+    const int id = bigramTable_->WordId(text);
+    // A pair whose key the dictionary would trim goes to the key lookup.
+    firstIds_[i] = CBigramTable::TrimmedAsFirst(text) ? kAskDictionary : id;
+    secondIds_[i] = CBigramTable::TrimmedAsSecond(text) ? kAskDictionary : id;
+  }
 }
 
 bool CSegment::MapPathToAtoms(std::vector<int>* path) const {

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/lexicon/bigram_table.h"
 #include "engine/lexicon/dictionary.h"
 #include "engine/lexicon/split_words.h"
 #include "engine/segment/dynamic_array.h"
@@ -39,6 +40,8 @@ namespace veldra {
 // D and M of the edge weight formula.
 constexpr double kBigramTotal = 2159997;
 constexpr double kFrequencyCeiling = 2079997;
+// The bigram dictionary's tag of word pairs.
+constexpr int kBigramTag = 3;
 
 // Composition keeps a numeral and the path word after it whole when they
 // spell a number or time word of the core dictionary (tag m or t) that the
@@ -85,6 +88,12 @@ class CSegment {
   // one cell per produced word to the candidate net. r < kMaxResults.
   bool ComposeWords(const std::vector<int>& path, int r);
 
+  // The pair counts of the bigram dictionary by word ids, built from the
+  // dictionary the passes are given: the bigram graph then looks its edges
+  // up there instead of by "A@B" keys (same answers). Null (the default)
+  // keeps the key lookups. `table` must outlive its use.
+  void set_bigramTable(const CBigramTable* table) { bigramTable_ = table; }
+
   // The rule of WholeNumberWords for the compositions to come; null turns
   // it off (the default). `rule` must outlive its use.
   void set_wholeNumbers(const WholeNumberWords* rule) { wholeNumbers_ = rule; }
@@ -106,6 +115,8 @@ class CSegment {
     double weight = 0;
   };
 
+  // firstIds_ and secondIds_ of `cells` (nothing without a bigram table).
+  void LookUpBigramIds(const std::vector<Cell>& cells);
   // Path search over graph_ into paths_ and resultCount.
   void FindPaths();
   // Maps and composes every path found into the results.
@@ -123,6 +134,12 @@ class CSegment {
   CDynamicArray graph_{false};
   std::vector<double> prior_;  // BuildBigramGraph's working arrays
   std::vector<int> byEnd_;
+  std::vector<int> endCounts_;
+  // Per cell, its bigram word id as the first and as the second word of a
+  // pair, or kAskDictionary for a pair that needs the key lookup.
+  std::vector<int> firstIds_;
+  std::vector<int> secondIds_;
+  const CBigramTable* bigramTable_ = nullptr;
   CNShortPath search_{graph_};  // over graph_, its storage reused
   std::vector<std::vector<int>> paths_;
   std::vector<std::string> pathWords_;  // texts of the path being composed

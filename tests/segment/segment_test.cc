@@ -90,26 +90,36 @@ TEST(BigramGraphTest, EdgeWeightsAreExact) {
 
 // The graph of random nets against a literal construction: for each word A
 // in net order, scan from A past the words that start before A ends; the
-// words that start where A ends are its successors.
+// words that start where A ends are its successors. The pairs are looked
+// up by key and through the bigram table, which must give the same graph:
+// the net holds words with spaces at their ends (whose keys the lookup
+// trims) and 中丂, whose second character's trail byte is '@'.
 TEST(BigramGraphTest, AgreesWithALiteralConstructionOnRandomNets) {
   ScratchDir dir;
   CDictionary core;
   CDictionary bigram;
-  const std::vector<std::string> pool = {"中", "国", "中国", "人", "民",
-                                         "人民", "未##串", "未##数"};
+  const std::vector<std::string> pool = {
+      "中", "国", "中国", "人", "民", "人民", "未##串", "未##数",
+      "中丂", "中\x81", "@国", " 人", "人 ", "国人"};
+  const std::size_t paired = 8;  // the words the generated pairs are made of
   LoadWords({{"未##串", 2, 40}, {"未##数", 2, 900}}, dir.File("core.dct"),
             &core);
-  std::vector<WordRecord> pairs;
-  for (std::size_t a = 0; a < pool.size(); a += 2) {
-    for (std::size_t b = 1; b < pool.size(); b += 3) {
+  std::vector<WordRecord> pairs = {
+      {"中丂@国", 3, 31}, {"人@民", 3, 37}, {"中@国人", 3, 41}};
+  for (std::size_t a = 0; a < paired; a += 2) {
+    for (std::size_t b = 1; b < paired; b += 3) {
       pairs.push_back({pool[a] + "@" + pool[b], 3, static_cast<int>(a * 7 + b)});
     }
   }
   LoadWords(pairs, dir.File("bigram.dct"), &bigram);
+  CBigramTable table;
+  table.Build(bigram, kBigramTag);
 
   std::mt19937 random(99);
   CSegment segment;
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
+    // Every other round goes through the table.
+    segment.set_bigramTable(round % 2 == 0 ? nullptr : &table);
     CDynamicArray net(true);
     const int atoms = 2 + static_cast<int>(random() % 11);
     for (int r = 0; r < atoms; ++r) {

@@ -1,0 +1,89 @@
+// CBigramTable: the pair counts of the bigram dictionary by word ids. The
+// bigram dictionary stores a pair of words A, B under the key "A@B"; the
+// table gives every text that is a side of some key an id and keeps the
+// count of every pair of ids in one flat open-addressing table, so the
+// bigram graph asks one integer probe per edge instead of building and
+// hashing a key.
+//
+// The table answers exactly as the string lookup of "A@B" does: it is
+// built from the dictionary's own answers (CDictionary::WordFrequencyOf of
+// every stored key), and a key is entered once for every '@' in it, so a
+// key whose '@' is the trail byte of a GBK character, or that holds more
+// than one '@', is found from whichever pair of texts spells it. Pairs the
+// string lookup would trim (a side empty, A beginning or B ending with a
+// space: TrimmedAsFirst, TrimmedAsSecond) are left to the caller, and so
+// is the rule for keys too long for a word buffer.
+//
+// Thread-safety: Build needs exclusive access; the queries are const and
+// may run concurrently.
+#ifndef VELDRA_ENGINE_LEXICON_BIGRAM_TABLE_H_
+#define VELDRA_ENGINE_LEXICON_BIGRAM_TABLE_H_
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/lexicon/dictionary.h"
+
+namespace veldra {
+
+class CBigramTable {
+ public:
+  // Id of a text that is no side of any key.
+  static constexpr int kNoWord = -1;
+
+  // Enters every key of `bigrams` stored under `tag` (replacing what the
+  // table held).
+  void Build(const CDictionary& bigrams, int tag);
+
+  // Whether a pair with `text` as its first (second) word must go to the
+  // string lookup, which trims spaces from the ends of the key.
+  static bool TrimmedAsFirst(std::string_view text) {
+    return text.empty() || text.front() == ' ';
+  }
+  static bool TrimmedAsSecond(std::string_view text) {
+    return text.empty() || text.back() == ' ';
+  }
+  // The id of `text`, or kNoWord.
+  int WordId(std::string_view text) const;
+  // What WordFrequencyOf(A + "@" + B, tag) answers for the texts of ids a
+  // and b (0 when either is kNoWord), for pairs that need no string lookup.
+  int PairFrequency(int a, int b) const;
+
+  // The text of id 0 <= id < wordCount().
+  std::string_view WordText(int id) const;
+  int wordCount() const { return static_cast<int>(wordStarts_.size()); }
+  int pairCount() const { return pairCount_; }
+
+ private:
+  struct WordSlot {
+    std::uint32_t hash = 0;
+    int id = kNoWord;  // kNoWord marks an empty slot
+  };
+  struct PairSlot {
+    std::uint64_t key = kEmptyKey;
+    int frequency = 0;
+  };
+  static constexpr std::uint64_t kEmptyKey = ~std::uint64_t{0};
+
+  static std::uint32_t HashText(std::string_view text);
+  static std::uint64_t PairKey(int a, int b) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+           static_cast<std::uint32_t>(b);
+  }
+  // The id of `text`, given one when it has none yet.
+  int InternWord(std::string_view text);
+  void GrowWords();
+  void GrowPairs();
+  void PutPair(std::uint64_t key, int frequency);
+
+  std::vector<char> texts_;                 // every word's bytes, in id order
+  std::vector<std::uint32_t> wordStarts_;   // per id, its first byte; the
+  std::vector<WordSlot> words_;             // next id's start ends it
+  std::vector<PairSlot> pairs_;             // a power of two, or empty
+  int pairCount_ = 0;
+};
+
+}  // namespace veldra
+
+#endif  // VELDRA_ENGINE_LEXICON_BIGRAM_TABLE_H_
