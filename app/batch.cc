@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 
+#include "app/batch_discovery.h"
 #include "app/batch_layout.h"
+#include "app/candidate_table.h"
 #include "app/directory.h"
+#include "app/discovered_words.h"
 #include "app/document_encoding.h"
 #include "app/file_io.h"
 #include "app/ordered_work.h"
@@ -191,7 +196,39 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
   // no more workers than documents.
   const int workers = static_cast<int>(
       std::min<size_t>(options.jobs < 1 ? 1 : options.jobs, jobs.size()));
-  COrderedWork<DocumentResult> work(&pool, workers, jobs.size() + 1);
+  std::unique_ptr<CSegmenterPool> adapted;
+  if (options.adapt) {
+    const std::string listPath = scan.outputDir + kDiscoveredWordsFile;
+    if (std::find(scan.classNames.begin(), scan.classNames.end(),
+                  std::string(kDiscoveredWordsFile, std::strlen(kDiscoveredWordsFile) - 4)) !=
+        scan.classNames.end()) {
+      *error = "the word list " + listPath +
+               " would be the summary of the class of that name; rename "
+               "that class folder";
+      return BatchOutcome::NoWordList;
+    }
+    CCandidateTable table;
+    GatherBatchCandidates(&pool, workers, plan, resolved, progress, &table);
+    const std::vector<DiscoveredWord> words =
+        table.Select(pool.model(), DiscoverySettings());
+    // The list is read back as a user dictionary, whose encoding is UTF-8
+    // unless GBK is asked for.
+    const TextEncoding listEncoding =
+        !options.detectEncoding && options.encoding != TextEncoding::Utf8
+            ? TextEncoding::Gbk
+            : TextEncoding::Utf8;
+    if (!WriteDiscoveredWords(listPath, words,
+                              table.documents(), listEncoding, error)) {
+      return BatchOutcome::NoWordList;
+    }
+    adapted = std::make_unique<CSegmenterPool>(
+        CModel::WithUserWords(pool.sharedModel(), AsUserWords(words)),
+        options.stageMask);
+    report.pass = 2;
+    report.discoveredWords = static_cast<unsigned>(words.size());
+  }
+  CSegmenterPool& segmenters = adapted ? *adapted : pool;
+  COrderedWork<DocumentResult> work(&segmenters, workers, jobs.size() + 1);
   for (size_t i = 0; i < jobs.size(); ++i) {
     work.Add([&, i](CSegmenterPool::Worker& worker) {
       DocumentResult r;

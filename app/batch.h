@@ -67,9 +67,19 @@ struct BatchOptions {
   // The pipeline's stages; the seed pipeline's by default, which the
   // dialog's batch run keeps.
   uint16_t stageMask = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON;
+  // A corpus-adaptive run: a first pass gathers the corpus's own words
+  // (app/batch_discovery.h), which are written to
+  // Split/discovered-words.txt and added as user words for the second
+  // pass, which writes the outputs.
+  bool adapt = false;
 };
 
 struct BatchProgress {
+  // 0 in a plain run; 1 (gathering words) or 2 (segmenting) in an adaptive
+  // one. documentsDone and bytesDone start again at 0 with each pass.
+  int pass = 0;
+  // The words the first pass kept, from the first report of pass 2 on.
+  unsigned discoveredWords = 0;
   unsigned documentsDone = 0;
   unsigned documentsTotal = 0;  // the documents found when the run started
   uint64_t bytesDone = 0;       // bytes of the documents read so far
@@ -92,6 +102,7 @@ enum class BatchOutcome {
   NothingToDo,     // no class or no document: returns silently
   DataLoadFailed,  // "Data目录加载失败！"; *error says which file and why
   NoOutputFolder,  // the output root cannot be made; *error says why
+  NoWordList,      // an adaptive run could not write its word list; *error
 };
 
 BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,

@@ -22,7 +22,12 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "app/batch_discovery.h"
 #include "app/batch_layout.h"
+#include "app/candidate_table.h"
+#include "app/discovered_words.h"
+#include "app/document_encoding.h"
+#include "app/word_candidates.h"
 #include "app/data_dir.h"
 #include "app/file_io.h"
 #include "app/line_segmenter.h"
@@ -30,6 +35,7 @@
 #include "app/stages.h"
 #include "app/user_dict_files.h"
 #include "engine/facade/render_tag.h"
+#include "engine/text/tag_handle.h"
 #include "engine/text/encoding.h"
 
 namespace py = pybind11;
@@ -241,6 +247,44 @@ void SegmentText(CSegmenterPool::CLease& lease, std::string_view text,
   }
 }
 
+// One document's candidates for the Dask driver's client: (GBK text,
+// occurrences, whole, edges, places, documents, probability sum, tag).
+using CandidateTuple = std::tuple<py::bytes, uint32_t, uint32_t, uint32_t,
+                                  uint32_t, uint32_t, double, int>;
+
+std::vector<CandidateTuple> CandidateTuples(const CandidateMap& document) {
+  std::vector<CandidateTuple> out;
+  out.reserve(document.size());
+  for (const auto& [text, c] : document) {
+    out.emplace_back(py::bytes(text), c.occurrences, c.whole, c.edges,
+                     c.places, c.documents, c.probability, c.tag);
+  }
+  return out;
+}
+
+// The kept words as Python sees them: (word, tag, occurrences, documents).
+py::list WordTuples(const std::vector<DiscoveredWord>& words) {
+  py::list out;
+  for (const DiscoveredWord& w : words) {
+    out.append(py::make_tuple(py::str(GbkToUtf8Lossy(w.text)), TagName(w.tag),
+                              w.occurrences, w.documents));
+  }
+  return out;
+}
+
+// Writes the list of kept words, raising OSError naming the file.
+void WriteWordList(const std::string& path,
+                   const std::vector<DiscoveredWord>& words,
+                   uint64_t documents, TextEncoding encoding) {
+  std::string error;
+  bool written;
+  {
+    py::gil_scoped_release release;
+    written = WriteDiscoveredWords(path, words, documents, encoding, &error);
+  }
+  if (!written) Raise(PyExc_OSError, error);
+}
+
 class PySegmenter {
  public:
   PySegmenter(const py::object& data, const py::object& stages,
@@ -326,6 +370,47 @@ class PySegmenter {
     std::string gbk;
     if (!Utf8ToGbk(word, &gbk)) return false;
     return pool_.model().IsStopWord(gbk.c_str());
+  }
+
+  // Learns the words of `texts` (each a document) as a corpus-adaptive run
+  // does in its first pass; writes them to `wordList` (a path, or None) as
+  // a UTF-8 user dictionary. Returns (word, tag, occurrences, documents).
+  py::list LearnWords(const py::handle& texts, const py::object& wordList) {
+    if (py::isinstance<py::str>(texts) || py::isinstance<py::bytes>(texts) ||
+        !py::isinstance<py::iterable>(texts)) {
+      Raise(PyExc_TypeError,
+            "learn_words takes an iterable of str, one per document, not " +
+                py::str(py::type::of(texts).attr("__name__"))
+                    .cast<std::string>());
+    }
+    const std::string path =
+        wordList.is_none() ? std::string() : PathBytes(wordList, "word_list");
+    CCandidateTable table;
+    std::vector<DiscoveredWord> words;
+    for (const py::handle item : texts) {
+      if (!py::isinstance<py::str>(item)) {
+        Raise(PyExc_TypeError,
+              "learn_words takes an iterable of str, not of " +
+                  py::str(py::type::of(item).attr("__name__"))
+                      .cast<std::string>());
+      }
+      const std::string text = item.cast<std::string>();
+      py::gil_scoped_release release;
+      const DocumentText gbk =
+          ReadDocumentText(text, "", false, TextEncoding::Utf8);
+      CandidateMap document;
+      auto lease = pool_.Acquire();
+      GatherCandidates(*lease->segmenter, gbk.gbk, &document);
+      table.AddDocument(document);
+    }
+    {
+      py::gil_scoped_release release;
+      words = table.Select(pool_.model(), DiscoverySettings());
+    }
+    if (!path.empty()) {
+      WriteWordList(path, words, table.documents(), TextEncoding::Utf8);
+    }
+    return WordTuples(words);
   }
 
   py::object data() const {
@@ -506,11 +591,85 @@ class PyDocumentProcessor {
     return out;
   }
 
+  // The first pass of an adaptive run over `jobs` (as for Process): per
+  // job, its candidates (CandidateTuples).
+  std::vector<std::vector<CandidateTuple>> Gather(
+      const std::vector<std::tuple<std::string, std::string, std::string>>&
+          jobs,
+      bool detect, const std::string& encoding) {
+    BatchOptions options;
+    options.detectEncoding = detect;
+    options.encoding = EncodingNamed(encoding);
+    std::vector<CandidateMap> documents(jobs.size());
+    {
+      py::gil_scoped_release release;
+      auto lease = pool_.Acquire();
+      for (size_t i = 0; i < jobs.size(); ++i) {
+        DocumentJob job{std::get<0>(jobs[i]), std::get<1>(jobs[i]),
+                        std::get<2>(jobs[i])};
+        GatherDocumentCandidates(*lease->segmenter, job, options,
+                                 &documents[i]);
+      }
+    }
+    std::vector<std::vector<CandidateTuple>> out;
+    out.reserve(documents.size());
+    for (const CandidateMap& d : documents) out.push_back(CandidateTuples(d));
+    return out;
+  }
+
   const std::string& data() const { return dataDir_; }
 
  private:
   CSegmenterPool pool_;
   std::string dataDir_;
+};
+
+// The client's side of an adaptive Dask run: the documents' candidates
+// added in document order, then the kept words chosen against the data
+// (loaded here once) and written as the run's word list.
+class PyCandidateTable {
+ public:
+  void AddDocument(const std::vector<CandidateTuple>& document) {
+    CandidateMap map;
+    for (const CandidateTuple& t : document) {
+      CandidateCounts c;
+      c.occurrences = std::get<1>(t);
+      c.whole = std::get<2>(t);
+      c.edges = std::get<3>(t);
+      c.places = std::get<4>(t);
+      c.documents = std::get<5>(t);
+      c.probability = std::get<6>(t);
+      c.tag = std::get<7>(t);
+      map.emplace(std::string(std::get<0>(t)), c);
+    }
+    table_.AddDocument(map);
+  }
+
+  // Chooses the words against the data folder (with the run's user
+  // dictionaries) and writes them to `listPath`; returns how many.
+  size_t SelectAndWrite(const py::object& data, int stages,
+                        const py::object& userDicts,
+                        const std::string& userDictEncoding,
+                        const std::string& listPath,
+                        const std::string& listEncoding) {
+    CSegmenterPool pool;
+    LoadPool(&pool, data, CheckedStages(py::int_(stages)), userDicts,
+             EncodingNamed(userDictEncoding));
+    std::vector<DiscoveredWord> words;
+    {
+      py::gil_scoped_release release;
+      words = table_.Select(pool.model(), DiscoverySettings());
+    }
+    WriteWordList(listPath, words, table_.documents(),
+                  EncodingNamed(listEncoding));
+    return words.size();
+  }
+
+  size_t size() const { return table_.size(); }
+  uint64_t documents() const { return table_.documents(); }
+
+ private:
+  CCandidateTable table_;
 };
 
 // Writes one class summary; returns the warnings (empty when it was
@@ -564,6 +723,12 @@ PYBIND11_MODULE(_veldra, m) {
       .def("missing_model_files", [](const py::handle& self) {
         return Loaded<PySegmenter>(self)->MissingModelFiles();
       })
+      .def("learn_words",
+           [](const py::handle& self, const py::handle& texts,
+              const py::object& wordList) {
+             return Loaded<PySegmenter>(self)->LearnWords(texts, wordList);
+           },
+           py::arg("texts"), py::arg("word_list") = py::none())
       .def_property_readonly("data", [](const py::handle& self) {
         return Loaded<PySegmenter>(self)->data();
       })
@@ -626,9 +791,29 @@ PYBIND11_MODULE(_veldra, m) {
            },
            py::arg("jobs"), py::arg("remove_stop_words"), py::arg("tags"),
            py::arg("detect"), py::arg("encoding"))
+      .def("gather",
+           [](const py::handle& self,
+              const std::vector<std::tuple<std::string, std::string,
+                                           std::string>>& jobs,
+              bool detect, const std::string& encoding) {
+             return Loaded<PyDocumentProcessor>(self)->Gather(jobs, detect,
+                                                              encoding);
+           },
+           py::arg("jobs"), py::arg("detect"), py::arg("encoding"))
       .def_property_readonly("data", [](const py::handle& self) {
         return Loaded<PyDocumentProcessor>(self)->data();
       });
+  py::class_<PyCandidateTable>(m, "CandidateTable")
+      .def(py::init<>())
+      .def("add_document", &PyCandidateTable::AddDocument,
+           py::arg("candidates"))
+      .def("select_and_write", &PyCandidateTable::SelectAndWrite,
+           py::arg("data"), py::arg("stages"), py::arg("user_dicts"),
+           py::arg("user_dict_encoding"), py::arg("list_path"),
+           py::arg("list_encoding"))
+      .def_property_readonly("size", &PyCandidateTable::size)
+      .def_property_readonly("documents", &PyCandidateTable::documents);
+  m.attr("DISCOVERED_WORDS_FILE") = kDiscoveredWordsFile;
   m.def("write_summary", &WriteSummary, py::arg("summary_path"),
         py::arg("count_line"), py::arg("lines"));
 }

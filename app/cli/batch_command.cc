@@ -13,6 +13,7 @@
 #include "app/cli/commands.h"
 #include "app/cli/options.h"
 #include "app/data_dir.h"
+#include "app/discovered_words.h"
 #include "app/file_io.h"
 #include "app/temp_file_cleanup.h"
 #include "app/user_dict_files.h"
@@ -51,6 +52,12 @@ constexpr char kUsage[] =
     "  --user-dict FILE    add the words of FILE (one a line: word\n"
     "                      [frequency [tag]]; UTF-8, GBK with --encoding gbk)\n"
     "                      to the dictionary; may be given more than once\n"
+    "  --adapt             learn the corpus's own words first: a first pass\n"
+    "                      gathers the words the segmenter proposes, keeps\n"
+    "                      those with enough evidence over the corpus,\n"
+    "                      writes them to Split/discovered-words.txt (a user\n"
+    "                      dictionary) and segments with them in a second\n"
+    "                      pass\n"
     "  --clean             remove the outputs earlier runs left for\n"
     "                      documents or classes that are gone (only\n"
     "                      Split/<class>/*_cla.txt and class summaries;\n"
@@ -91,6 +98,11 @@ class CProgressPrinter {
     }
     if (quiet_) return;
     const auto now = Clock::now();
+    // Rates and time left are those of the pass under way.
+    if (p.pass != pass_) {
+      pass_ = p.pass;
+      passStart_ = now;
+    }
     const bool finished = p.documentsDone == p.documentsTotal;
     if (terminal_) {
       if (now - last_ < std::chrono::milliseconds(100) && !finished) return;
@@ -98,13 +110,17 @@ class CProgressPrinter {
       return;
     }
     last_ = now;
-    const double elapsed = Seconds(now);
+    const double elapsed =
+        std::chrono::duration<double>(now - passStart_).count();
     const double rate = elapsed > 0 ? p.documentsDone / elapsed : 0;
     const double left =
         rate > 0 ? (p.documentsTotal - p.documentsDone) / rate : 0;
-    char line[160];
+    char line[200];
+    const char* pass = p.pass == 1   ? "pass 1 of 2, gathering words: "
+                       : p.pass == 2 ? "pass 2 of 2: "
+                                     : "";
     std::snprintf(line, sizeof(line),
-                  "%u/%u documents, %.1f MB, %.2f MB/s, %s left",
+                  "%s%u/%u documents, %.1f MB, %.2f MB/s, %s left", pass,
                   p.documentsDone, p.documentsTotal, p.bytesDone / 1e6,
                   elapsed > 0 ? p.bytesDone / 1e6 / elapsed : 0.0,
                   FormatDuration(left).c_str());
@@ -136,6 +152,8 @@ class CProgressPrinter {
   bool drawn_ = false;
   unsigned failures_ = 0;
   Clock::time_point start_;
+  Clock::time_point passStart_ = start_;
+  int pass_ = 0;
   Clock::time_point last_;
 };
 
@@ -157,6 +175,7 @@ int RunBatchCommand(int argc, char** argv) {
   parser.Flag("--keep-stop-words", &keepStopWords);
   parser.Flag("--tags", &options.tagOutput);
   parser.Flag("--clean", &options.removeStaleOutputs);
+  parser.Flag("--adapt", &options.adapt);
   parser.Flag("--quiet", &quiet, "-q");
   parser.Flag("--verbose", &verbose, "-v");
   parser.Text("--data", "a folder", &dataFlag);
@@ -267,6 +286,9 @@ int RunBatchCommand(int argc, char** argv) {
       std::fprintf(stderr, "veldra batch: no output folder: %s\n",
                    error.c_str());
       return 1;
+    case BatchOutcome::NoWordList:
+      std::fprintf(stderr, "veldra batch: no word list: %s\n", error.c_str());
+      return 1;
     case BatchOutcome::Done:
       break;
   }
@@ -278,6 +300,10 @@ int RunBatchCommand(int argc, char** argv) {
         last.documentsDone, last.bytesDone, seconds,
         seconds > 0 ? last.bytesDone / 1e6 / seconds : 0.0,
         scan.outputDir.c_str());
+  }
+  if (!quiet && options.adapt) {
+    std::printf("%u words discovered, in %s%s\n", last.discoveredWords,
+                scan.outputDir.c_str(), kDiscoveredWordsFile);
   }
   if (!quiet && last.staleRemoved > 0) {
     std::printf("removed %u output%s left from earlier runs\n",

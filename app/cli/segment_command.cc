@@ -15,7 +15,10 @@
 
 #include "app/cli/commands.h"
 #include "app/cli/options.h"
+#include "app/candidate_table.h"
 #include "app/data_dir.h"
+#include "app/discovered_words.h"
+#include "app/line_discovery.h"
 #include "app/line_segmenter.h"
 #include "app/ordered_lines.h"
 #include "app/segmenter_pool.h"
@@ -63,6 +66,15 @@ constexpr char kUsage[] =
     "  --user-dict FILE    add the words of FILE (one a line: word\n"
     "                      [frequency [tag]]; UTF-8, GBK with --encoding gbk)\n"
     "                      to the dictionary; may be given more than once\n"
+    "  --adapt             learn the input's own words first: a first pass\n"
+    "                      over the FILEs (each line a document) gathers the\n"
+    "                      words the segmenter proposes and keeps those with\n"
+    "                      enough evidence over all of them; the second pass\n"
+    "                      segments with them as user words. Needs FILEs\n"
+    "                      (standard input cannot be read twice)\n"
+    "  --discovered-words FILE\n"
+    "                      with --adapt, write the words kept to FILE as a\n"
+    "                      user dictionary (UTF-8, GBK with --encoding gbk)\n"
     "  --verbose           say which data folder is used, and how many\n"
     "                      sentences the segmenter did not give back whole\n";
 
@@ -209,6 +221,55 @@ class EncodingDecision {
   size_t invalidBytes_ = 0;
 };
 
+// The first pass of --adapt: gathers the words of every line of `files`,
+// writes them to `listPath` (when given) and replaces *model with a model
+// holding them. Progress goes to a terminal's stderr, or with `verbose`.
+bool Adapt(const std::vector<std::string>& files, int jobs, bool detect,
+           TextEncoding encoding, const std::string& listPath,
+           uint16_t stages, bool verbose, ModelPtr* model) {
+  CSegmenterPool pool(*model, stages);
+  CCandidateTable table;
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  std::string error;
+  const bool read = GatherLineFiles(
+      &pool, jobs, files, detect, encoding, &table,
+      [&](const LineDiscoveryProgress& p) {
+        if (terminal && p.lines % 1024 == 0) {
+          std::fprintf(stderr,
+                       "\r\033[Kveldra segment: pass 1 of 2, gathering "
+                       "words: %llu lines, %.1f MB",
+                       static_cast<unsigned long long>(p.lines),
+                       p.bytes / 1e6);
+        }
+      },
+      &error);
+  if (terminal) std::fprintf(stderr, "\r\033[K");
+  if (!read) {
+    std::fprintf(stderr, "veldra segment: %s\n", error.c_str());
+    return false;
+  }
+  const std::vector<DiscoveredWord> words =
+      table.Select(**model, DiscoverySettings());
+  if (!listPath.empty()) {
+    const TextEncoding listEncoding =
+        detect ? TextEncoding::Utf8 : encoding;
+    if (!WriteDiscoveredWords(listPath, words, table.documents(),
+                              listEncoding, &error)) {
+      std::fprintf(stderr, "veldra segment: %s\n", error.c_str());
+      return false;
+    }
+  }
+  if (verbose || terminal) {
+    std::fprintf(stderr,
+                 "veldra segment: %zu words discovered in %llu lines; pass 2 "
+                 "of 2 segments with them\n",
+                 words.size(),
+                 static_cast<unsigned long long>(table.documents()));
+  }
+  *model = CModel::WithUserWords(*model, AsUserWords(words));
+  return true;
+}
+
 }  // namespace
 
 int RunSegmentCommand(int argc, char** argv) {
@@ -222,7 +283,11 @@ int RunSegmentCommand(int argc, char** argv) {
   std::vector<std::string> userDicts;
   bool tags = false;
   bool internalTags = false;
+  bool adapt = false;
+  std::string discoveredPath;
   COptionParser parser("segment", kUsage);
+  parser.Flag("--adapt", &adapt);
+  parser.Text("--discovered-words", "a file", &discoveredPath);
   parser.Flag("--tags", &tags);
   parser.Flag("--internal-tags", &internalTags);
   parser.Flag("--verbose", &verbose, "-v");
@@ -246,6 +311,17 @@ int RunSegmentCommand(int argc, char** argv) {
                          : tags       ? TagStyle::Rendered
                                       : TagStyle::None;
   if (files.empty()) files.push_back("-");
+  if (adapt) {
+    for (const std::string& file : files) {
+      if (file == "-") {
+        return parser.UsageError(
+            "--adapt reads its inputs twice: give them as files, not as "
+            "standard input");
+      }
+    }
+  } else if (!discoveredPath.empty()) {
+    return parser.UsageError("--discovered-words needs --adapt");
+  }
 
   const DataDirChoice data = ResolveDataDir(dataFlag);
   if (verbose) {
@@ -288,6 +364,10 @@ int RunSegmentCommand(int argc, char** argv) {
     for (const std::string& note : model->MissingModelFiles(others)) {
       std::fprintf(stderr, "veldra segment: %s\n", note.c_str());
     }
+  }
+  if (adapt && !Adapt(files, jobs, detect, encoding, discoveredPath,
+                      static_cast<uint16_t>(stages), verbose, &model)) {
+    return 1;
   }
   // One segmenter per worker, all reading the model loaded above.
   CSegmenterPool pool(model, static_cast<uint16_t>(stages));

@@ -395,6 +395,7 @@ void CVeldraDlg::OnRunEnded(BatchOutcome outcome, bool threw,
                   true);
       break;
     case BatchOutcome::NoOutputFolder:
+    case BatchOutcome::NoWordList:  // the dialog's runs are not adaptive
       ShowMessage(QStringLiteral("分词失败！\n") +
                       QString::fromStdString(error),
                   true);

@@ -9,6 +9,11 @@
     >>> seg.cut_many(["第一篇。", "第二篇。"])  # one call, GIL released
     [['第一', '篇', '。'], ['第二', '篇', '。']]
 
+Corpus-adaptive segmentation: seg.learn_words(texts) gives the words a
+collection of texts holds that the data lacks (and writes them as a user
+dictionary with word_list=PATH); seg.adapted(texts, PATH) is a Segmenter
+with them added.
+
 Segmenter(data=None, stages=None, user_dict=None)
     data: the data folder (default: as the command line finds it, see
     find_data()); stages: the stage mask, 0 to 95 (default 95); user_dict:

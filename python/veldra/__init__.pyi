@@ -52,6 +52,17 @@ class Segmenter:
         """cut() of every str of `texts` (an iterable of str, not a str),
         releasing the GIL once for them all."""
 
+    def learn_words(self, texts: Iterable[str],
+                    word_list: Optional[_Path] = None
+                    ) -> List[Tuple[str, str, int, int]]:
+        """The words a collection of texts (one str per document) holds that
+        the data lacks, as (word, tag, occurrences, documents), sorted;
+        written to `word_list` as a user dictionary when given."""
+
+    def adapted(self, texts: Iterable[str], word_list: _Path) -> "Segmenter":
+        """A Segmenter with the words learned from `texts` (written to
+        `word_list`) as one more user dictionary."""
+
     def is_stop_word(self, word: str) -> bool:
         """Whether `word` is in the data's stop-word list."""
 

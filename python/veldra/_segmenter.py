@@ -114,6 +114,28 @@ class Segmenter:
         a list of lists; the GIL is released once for them all."""
         return self._core.cut_many(texts)
 
+    def learn_words(self, texts, word_list=None):
+        """Learns the words of a collection of texts, as `veldra batch
+        --adapt` does in its first pass: `texts` is an iterable of str, one
+        per document; the words the segmenter proposes are gathered over
+        all of them and those with enough evidence kept (seen at least 3
+        times in at least 2 documents, with steady edges...). Returns them
+        as a list of (word, tag, occurrences, documents), sorted; with
+        `word_list` (a path) also writes them there as a user dictionary.
+        """
+        return self._core.learn_words(texts, word_list)
+
+    def adapted(self, texts, word_list):
+        """A new Segmenter over the same data with the words learned from
+        `texts` (learn_words) as one more user dictionary, written to
+        `word_list` (a path): segment the same texts with it for the
+        corpus-adaptive result. It pickles like any Segmenter, so the file
+        must stay where it is."""
+        self.learn_words(texts, word_list)
+        data, stages, user_dicts = self._made_from
+        return Segmenter(data, stages,
+                         list(user_dicts) + [os.path.abspath(word_list)])
+
     def is_stop_word(self, word):
         """Whether `word` is in the data's stop-word list."""
         return self._core.is_stop_word(word)

@@ -14,6 +14,12 @@ work directory, its Split folder, the data folder and the user dictionaries
 must be at the same paths on every worker (a shared file system). A worker
 that dies mid-run costs nothing but time: its tasks run again elsewhere and
 rewrite the same outputs.
+
+With --adapt the run is corpus-adaptive, as `veldra batch --adapt`: a first
+round of tasks gathers every document's candidate words, the client adds
+them up in document order (so the words kept do not depend on the number
+of workers), chooses the words and writes Split/discovered-words.txt, and
+the second round segments with that list as one more user dictionary.
 """
 
 import argparse
@@ -50,6 +56,12 @@ def _processor(config):
 def _load(config):
     """Loads the worker's processor; returns the missing role files."""
     return _processor(config).missing_model_files()
+
+
+def _gather_documents(config, options, jobs):
+    """A task of an adaptive run's first pass: the candidate words of a few
+    documents, one list per document."""
+    return _processor(config).gather(jobs, *options)
 
 
 def _segment_documents(config, options, jobs):
@@ -135,6 +147,12 @@ def _parse(argv):
                         metavar="FILE",
                         help="add the words of FILE; may be given more than "
                         "once")
+    parser.add_argument(
+        "--adapt", action="store_true",
+        help="learn the corpus's own words first: a first pass gathers the "
+        "words the segmenter proposes, keeps those with enough evidence "
+        "over the corpus, writes them to Split/discovered-words.txt and "
+        "segments with them in a second pass, as `veldra batch --adapt`")
     parser.add_argument("--group", type=_whole_number, default=0, metavar="N",
                         help="documents per task (default: chosen from the "
                         "number of documents and workers)")
@@ -192,8 +210,9 @@ class _Progress:
     redrawn in place at most ten times a second; otherwise a plain line
     every ten seconds."""
 
-    def __init__(self, quiet, total):
+    def __init__(self, quiet, total, pass_label=""):
         self.quiet = quiet
+        self.pass_label = pass_label
         self.terminal = sys.stderr.isatty()
         self.start = self.last = time.monotonic()
         self.total = total
@@ -222,8 +241,8 @@ class _Progress:
         elapsed = now - self.start
         rate = self.done / elapsed if elapsed > 0 else 0
         left = (self.total - self.done) / rate if rate > 0 else 0
-        line = "%u/%u documents, %.1f MB, %.2f MB/s, %s left" % (
-            self.done, self.total, self.bytes / 1e6,
+        line = "%s%u/%u documents, %.1f MB, %.2f MB/s, %s left" % (
+            self.pass_label, self.done, self.total, self.bytes / 1e6,
             self.bytes / 1e6 / elapsed if elapsed > 0 else 0.0,
             _duration(left))
         if self.terminal:
@@ -392,13 +411,20 @@ def _run_on(client, args, scan, config, detect, encoding, missing):
         _error("%d worker%s" % (workers, "" if workers == 1 else "s"))
     plan = _veldra.plan_run(scan, detect, encoding, detect)
     jobs = plan["jobs"]
-    progress = _Progress(args.quiet, len(jobs))
+    size = args.group or max(1, min(16, len(jobs) // (8 * max(workers, 1))))
+    groups = _groups(jobs, size)
+    discovered = None
+    if args.adapt:
+        config, discovered = _discover(client, args, scan, config, detect,
+                                       plan, groups)
+        if config is None:
+            return 1
+    progress = _Progress(args.quiet, len(jobs),
+                         "pass 2 of 2: " if args.adapt else "")
     for warning in list(missing) + plan["warnings"]:
         progress.warn(warning)
     progress.failures += plan["failures"]
 
-    size = args.group or max(1, min(16, len(jobs) // (8 * max(workers, 1))))
-    groups = _groups(jobs, size)
     options = (not args.keep_stop_words, args.tags, detect,
                plan["output_encoding"])
     futures = client.map(_segment_documents, [config] * len(groups),
@@ -451,12 +477,56 @@ def _run_on(client, args, scan, config, detect, encoding, missing):
             progress.done, progress.bytes, seconds,
             progress.bytes / 1e6 / seconds if seconds > 0 else 0.0,
             os.fsdecode(scan.output_dir)), flush=True)
+        if discovered is not None:
+            print("%u words discovered, in %s%s" % (
+                discovered, os.fsdecode(scan.output_dir),
+                _veldra.DISCOVERED_WORDS_FILE), flush=True)
     if progress.failures > 0:
         _error("%u file%s could not be read or written (see the warnings "
                "above)" % (progress.failures,
                            "" if progress.failures == 1 else "s"))
         return 1
     return 0
+
+
+def _discover(client, args, scan, config, detect, plan, groups):
+    """The first pass of an adaptive run: gathers the candidates of every
+    document on the workers, adds them up here in document order, writes
+    the word list and returns the configuration of the second pass (the
+    list as one more user dictionary) and the number of words kept, or
+    (None, None) when the list cannot be written."""
+    data_dir, stages, user_dicts, user_dict_encoding = config
+    options = (detect, plan["output_encoding"])
+    futures = client.map(_gather_documents, [config] * len(groups),
+                         [options] * len(groups), groups, pure=False)
+    table = _veldra.CandidateTable()
+    progress = _Progress(args.quiet, len(plan["jobs"]),
+                         "pass 1 of 2, gathering words: ")
+    for future in futures:
+        try:
+            group = future.result(timeout=args.timeout)
+        except (TimeoutError, asyncio.TimeoutError):
+            # The documents of a lost task add no words; the second pass
+            # reports what is wrong with them.
+            future.cancel()
+            group = []
+        else:
+            future.release()
+        for document in group:
+            table.add_document(document)
+            progress.document(0)
+    progress.clear()
+    list_path = os.path.join(os.fsdecode(scan.output_dir),
+                             _veldra.DISCOVERED_WORDS_FILE)
+    try:
+        kept = table.select_and_write(data_dir, stages, list(user_dicts),
+                                      user_dict_encoding, list_path,
+                                      user_dict_encoding)
+    except OSError as e:
+        _error("no word list: %s" % e)
+        return None, None
+    return (data_dir, stages, user_dicts + (list_path,),
+            user_dict_encoding), kept
 
 
 def main(argv=None):

@@ -123,6 +123,33 @@ class DaskTest(unittest.TestCase):
         self.expect_same_tree(work, ["--encoding", "gbk", "--tags"],
                               ("--workers", "2", "--group", "5"))
 
+    def test_adaptive_run(self):
+        # Made-up words (a town, a bay, a reactor, a target) in ordinary
+        # sentences, over two classes: both passes on the cluster give the
+        # batch's tree, its word list included.
+        invented = ["曦岚镇", "蓝鳍湾", "氦冷堆", "氚靶"]
+        frames = ["今年%s的产量明显增加。", "专家认为%s还有很大潜力。",
+                  "记者在%s看到，工人正在忙碌。", "他们研制的%s已经投入使用。",
+                  "关于%s的讨论持续了一整天。", "%s项目得到了各方支持。",
+                  "大家都说%s很有前途。"]
+        work = os.path.join(self.tmp, "work")
+        k = 0
+        for d in range(12):
+            folder = os.path.join(work, "甲" if d % 2 else "乙")
+            os.makedirs(folder, exist_ok=True)
+            text = ""
+            for _ in range(6):
+                text += frames[(k * 3) % 7] % invented[(k * 5 + d) % 4]
+                k += 1
+            with open(os.path.join(folder, "%02d.txt" % d), "wb") as f:
+                f.write(text.encode("gbk"))
+        run = self.expect_same_tree(work, ["--adapt"])
+        self.assertEqual(run.returncode, 0)
+        listed = os.path.join(self.tmp, "Split", "discovered-words.txt")
+        with open(listed, encoding="utf-8") as f:
+            words = [line.split()[0] for line in f if not line.startswith("#")]
+        self.assertEqual(sorted(words), sorted(invented))
+
     def test_bad_runs_stop_before_a_cluster_with_one_line(self):
         work = os.path.join(self.tmp, "work")
         write_corpus(work, random.Random(17))

@@ -217,6 +217,63 @@ class UserDictionaryTest(unittest.TestCase):
                              expected)
 
 
+# Documents of a generated corpus: ordinary sentences around made-up words
+# (a town, a bay, a reactor, a target) that the data does not hold.
+INVENTED = ["曦岚镇", "蓝鳍湾", "氦冷堆", "氚靶"]
+FRAMES = ["今年%s的产量明显增加。", "专家认为%s还有很大潜力。",
+          "记者在%s看到，工人正在忙碌。", "他们研制的%s已经投入使用。",
+          "关于%s的讨论持续了一整天。", "%s项目得到了各方支持。",
+          "大家都说%s很有前途。"]
+
+
+def invented_documents():
+    documents, k = [], 0
+    for d in range(12):
+        text = ""
+        for _ in range(6):
+            text += FRAMES[(k * 3) % 7] % INVENTED[(k * 5 + d) % 4]
+            k += 1
+        documents.append(text)
+    return documents
+
+
+class AdaptTest(unittest.TestCase):
+    def test_learned_words_are_the_command_line_s(self):
+        texts = invented_documents()
+        seg = veldra.Segmenter(data=DATA)
+        with tempfile.TemporaryDirectory() as tmp:
+            words = seg.learn_words(texts)
+            self.assertEqual(sorted(w[0] for w in words), sorted(INVENTED))
+            for word, tag, occurrences, documents in words:
+                self.assertGreaterEqual(documents, 2, word)
+                self.assertGreaterEqual(occurrences, documents, word)
+            # Each text a document, as each line is for `veldra segment
+            # --adapt`: the same list, byte for byte, and the same words.
+            listed = os.path.join(tmp, "py.txt")
+            adapted = seg.adapted(texts, listed)
+            corpus = os.path.join(tmp, "corpus.txt")
+            with open(corpus, "w", encoding="utf-8") as f:
+                f.write("".join(t + "\n" for t in texts))
+            cli_list = os.path.join(tmp, "cli.txt")
+            out = subprocess.run(
+                [VELDRA, "segment", "--data", DATA, "--adapt",
+                 "--discovered-words", cli_list, corpus],
+                stdout=subprocess.PIPE, check=True, timeout=300)
+            with open(listed, "rb") as a, open(cli_list, "rb") as b:
+                self.assertEqual(a.read(), b.read())
+            rows = out.stdout.decode("utf-8").split("\n")[:-1]
+            self.assertEqual([r.split(" ") for r in rows],
+                             adapted.cut_many(texts))
+            cut = {w for t in texts for w in adapted.cut(t)}
+            self.assertLessEqual(set(INVENTED), cut)
+            self.assertEqual(adapted.user_dicts, (listed,))
+            # It pickles as its user dictionaries, the list among them.
+            self.assertEqual(pickle.loads(pickle.dumps(adapted)).user_dicts,
+                             (listed,))
+            with self.assertRaises(TypeError):
+                seg.learn_words("一个字符串")
+
+
 class ErrorTest(unittest.TestCase):
     def test_errors_name_the_file_and_cause(self):
         with tempfile.TemporaryDirectory() as tmp:
