@@ -23,13 +23,14 @@
 namespace veldra {
 
 // What a candidate must show to be kept. The defaults were chosen on a
-// development split (docs/adaptive.md).
+// development split that shares no paragraph with the measured ones
+// (docs/adaptive.md).
 struct DiscoverySettings {
   uint32_t minOccurrences = 3;
   uint32_t minDocuments = 2;
   // Shares of its occurrences: kept whole by the first pass, and with word
   // ends at both edges (a fragment of a longer word has an edge inside one).
-  double minWholeShare = 0.3;
+  double minWholeShare = 0.1;
   double minEdgeShare = 0.8;
   // Mean probability of the proposals (place names count as 1).
   double minMeanProbability = 0.5;
@@ -42,7 +43,7 @@ struct DiscoverySettings {
   int affixFrequency = 300;
   // A candidate that a longer kept candidate holds, when the longer one
   // occurs at least this share of its count, is a piece of it.
-  double pieceShare = 0.5;
+  double pieceShare = 0.8;
   // The frequency the kept words get as user words of the second pass.
   int frequency = kDefaultUserWordFrequency;
 };

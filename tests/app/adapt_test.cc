@@ -125,7 +125,8 @@ TEST(AdaptTest, EachRuleRejectsItsCase) {
       {"passes", "曦岚镇", good, true},
       {"seen twice", "曦岚镇", with([](auto& c) { c.occurrences = 2; c.whole = 2; c.edges = 2; c.probability = 1.4; }), false},
       {"one document", "曦岚镇", with([](auto& c) { c.documents = 1; }), false},
-      {"rarely whole", "曦岚镇", with([](auto& c) { c.whole = 1; }), false},
+      {"whole once", "曦岚镇", with([](auto& c) { c.whole = 1; }), true},
+      {"never whole", "曦岚镇", with([](auto& c) { c.whole = 0; }), false},
       {"edges inside words", "曦岚镇", with([](auto& c) { c.edges = 4; }), false},
       {"improbable", "曦岚镇", with([](auto& c) { c.probability = 2.4; }), false},
       {"varied neighbors", "曦岚镇", with([](auto& c) { c.left.Add(0xD6C6, 4); c.left.Add(0xD4DA, 2); }), true},
@@ -143,7 +144,8 @@ TEST(AdaptTest, EachRuleRejectsItsCase) {
   }
 
   // The longest consistent candidate wins over its pieces, unless the
-  // piece is seen more than twice as often alone.
+  // piece is seen often outside it (the longer one holds less than 80 % of
+  // its count).
   for (const uint32_t pieceCount : {6u, 20u}) {
     CCandidateTable table;
     CandidateCounts piece = good;
