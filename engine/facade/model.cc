@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/segment/segment.h"
+#include "engine/tagging/roles.h"
 #include "engine/text/class_words.h"
 
 namespace veldra {
@@ -66,13 +67,30 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
       ok = false;
     }
   }
+  if (ok) BuildWordRecords();
   return ok;
+}
+
+void CModel::BuildWordRecords() {
+  // In TaggerKind order: person, place, transliteration.
+  const CWordRecords::RoleModel roles[kRecordKinds] = {
+      {&person_.roleDictionary, &person_.roleTagger.context},
+      {&place_.roleDictionary, &place_.roleTagger.context},
+      {&translit_.roleDictionary, &translit_.roleTagger.context},
+  };
+  auto records = std::make_shared<CWordRecords>();
+  if (records->Build(coreDict_, roles, kMaxListedTags, role::kSplit)) {
+    wordRecords_ = std::move(records);
+  } else {
+    wordRecords_.reset();
+  }
 }
 
 void CModel::ShareFrom(const CModel& other) {
   coreDict_.ShareFrom(other.coreDict_);
   bigramDict_.ShareFrom(other.bigramDict_);
   bigramTable_ = other.bigramTable_;
+  wordRecords_ = other.wordRecords_;
   posContext_.CopyFrom(other.posContext_);
   person_.ShareFrom(other.person_);
   translit_.ShareFrom(other.translit_);
@@ -90,6 +108,8 @@ ModelPtr CModel::WithUserWords(const ModelPtr& base,
   model->ShareFrom(*base);
   const int n = model->coreDict_.AddWords(words);
   if (added != nullptr) *added = n;
+  // The core dictionary changed: the records are gathered again.
+  model->BuildWordRecords();
   return model;
 }
 

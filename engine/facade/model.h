@@ -24,6 +24,7 @@
 #include "engine/lexicon/split_words.h"
 #include "engine/tagging/unknown_word.h"
 #include "engine/tagging/word_formation.h"
+#include "engine/tagging/word_records.h"
 
 namespace veldra {
 
@@ -90,6 +91,10 @@ class CModel {
   const CUnknowWord& person() const { return person_; }
   const CUnknowWord& place() const { return place_; }
   const CUnknowWord& translit() const { return translit_; }
+  // What the role taggers read about each word of the core and role
+  // dictionaries (engine/tagging/word_records.h), built at load and again
+  // for user words; null when the dictionaries cannot have records.
+  const CWordRecords* wordRecords() const { return wordRecords_.get(); }
   const CWordFormation& wordFormation() const { return wordFormation_; }
   const FormationSettings& formationSettings() const {
     return formationSettings_;
@@ -107,6 +112,8 @@ class CModel {
 
  private:
   bool LoadFrom(const std::string& dataDir, std::string* error);
+  // wordRecords_ from the dictionaries and role statistics.
+  void BuildWordRecords();
   void ShareFrom(const CModel& other);
 
   CDictionary coreDict_;
@@ -116,6 +123,7 @@ class CModel {
   CUnknowWord person_;
   CUnknowWord translit_;
   CUnknowWord place_;
+  std::shared_ptr<const CWordRecords> wordRecords_;
   CWordFormation wordFormation_;
   FormationSettings formationSettings_;
   CStopWords stopWords_;

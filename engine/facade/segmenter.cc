@@ -16,6 +16,9 @@ CSegmenter::CSegmenter(ModelPtr model, uint16_t stageMask)
   person_.ShareFrom(model_->person());
   translit_.ShareFrom(model_->translit());
   place_.ShareFrom(model_->place());
+  for (CUnknowWord* recognizer : {&person_, &translit_, &place_}) {
+    recognizer->roleTagger.set_records(model_->wordRecords());
+  }
 }
 
 CSegmenter::~CSegmenter() = default;

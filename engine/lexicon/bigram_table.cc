@@ -16,49 +16,7 @@ inline std::size_t PairHome(std::uint64_t key, std::size_t mask) {
   return static_cast<std::size_t>((key * kGolden) >> 32) & mask;
 }
 
-// Whether a bucket's entries are strictly sorted by (text, tag): then every
-// lookup of a text and tag in it finds the one entry holding both.
-bool StrictlySorted(const std::vector<DictEntry>& entries) {
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    const int cmp = entries[i - 1].text.compare(entries[i].text);
-    if (cmp > 0 || (cmp == 0 && entries[i - 1].tag >= entries[i].tag)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
-
-std::uint32_t CBigramTable::HashText(std::string_view text) {
-  std::uint32_t state = kFnvBasis;
-  for (char c : text) {
-    state = (state ^ static_cast<unsigned char>(c)) * kFnvPrime;
-  }
-  state ^= state >> 15;
-  state *= 0x2C1B3C6Du;
-  state ^= state >> 12;
-  return state;
-}
-
-std::string_view CBigramTable::WordText(int id) const {
-  const std::size_t start = wordStarts_[id];
-  const std::size_t end = static_cast<std::size_t>(id) + 1 < wordStarts_.size()
-                              ? wordStarts_[id + 1]
-                              : texts_.size();
-  return std::string_view(texts_.data() + start, end - start);
-}
-
-int CBigramTable::WordId(std::string_view text) const {
-  if (words_.empty()) return kNoWord;
-  const std::uint32_t hash = HashText(text);
-  const std::size_t mask = words_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const WordSlot& slot = words_[i];
-    if (slot.id == kNoWord) return kNoWord;
-    if (slot.hash == hash && WordText(slot.id) == text) return slot.id;
-  }
-}
 
 int CBigramTable::PairFrequency(int a, int b) const {
   if (a == kNoWord || b == kNoWord || pairs_.empty()) return 0;
@@ -69,37 +27,6 @@ int CBigramTable::PairFrequency(int a, int b) const {
     if (slot.key == key) return slot.frequency;
     if (slot.key == kEmptyKey) return 0;
   }
-}
-
-void CBigramTable::GrowWords() {
-  std::vector<WordSlot> old;
-  old.swap(words_);
-  words_.assign(old.empty() ? 1024 : old.size() * 2, WordSlot{});
-  const std::size_t mask = words_.size() - 1;
-  for (const WordSlot& slot : old) {
-    if (slot.id == kNoWord) continue;
-    std::size_t i = slot.hash & mask;
-    while (words_[i].id != kNoWord) i = (i + 1) & mask;
-    words_[i] = slot;
-  }
-}
-
-int CBigramTable::InternWord(std::string_view text) {
-  // At most half full.
-  if (2 * (wordStarts_.size() + 1) > words_.size()) GrowWords();
-  const std::uint32_t hash = HashText(text);
-  const std::size_t mask = words_.size() - 1;
-  std::size_t i = hash & mask;
-  for (;; i = (i + 1) & mask) {
-    const WordSlot& slot = words_[i];
-    if (slot.id == kNoWord) break;
-    if (slot.hash == hash && WordText(slot.id) == text) return slot.id;
-  }
-  const int id = static_cast<int>(wordStarts_.size());
-  wordStarts_.push_back(static_cast<std::uint32_t>(texts_.size()));
-  texts_.insert(texts_.end(), text.begin(), text.end());
-  words_[i] = WordSlot{hash, id};
-  return id;
 }
 
 void CBigramTable::GrowPairs() {
@@ -136,7 +63,7 @@ void CBigramTable::Build(const CDictionary& bigrams, int tag) {
   }
   std::size_t size = 1024;
   while (size < 2 * keys) size *= 2;
-  words_.assign(size, WordSlot{});
+  ids_.Reserve(keys);
   pairs_.assign(size, PairSlot{});
 
   char key[2 + kMaxWordBytes];
@@ -146,7 +73,7 @@ void CBigramTable::Build(const CDictionary& bigrams, int tag) {
     if (entries.empty()) continue;
     const std::string prefix = CDictionary::BucketPrefix(b);
     std::memcpy(key, prefix.data(), prefix.size());
-    const bool sorted = StrictlySorted(entries);
+    const bool sorted = IsStrictlySorted(entries);
     lastFirstId = kNoWord;
     for (const DictEntry& entry : entries) {
       if (entry.tag != tag) continue;
@@ -169,10 +96,10 @@ void CBigramTable::Build(const CDictionary& bigrams, int tag) {
         const std::string_view first = whole.substr(0, at);
         // Keys that begin with the same word come one after another.
         const int firstId =
-            lastFirstId != kNoWord && first == WordText(lastFirstId)
+            lastFirstId != kNoWord && first == ids_.Text(lastFirstId)
                 ? lastFirstId
-                : InternWord(first);
-        const int second = InternWord(whole.substr(at + 1));
+                : ids_.Intern(first);
+        const int second = ids_.Intern(whole.substr(at + 1));
         PutPair(PairKey(firstId, second), frequency);
         lastFirstId = firstId;
       }

@@ -24,13 +24,14 @@
 #include <vector>
 
 #include "engine/lexicon/dictionary.h"
+#include "engine/lexicon/text_ids.h"
 
 namespace veldra {
 
 class CBigramTable {
  public:
   // Id of a text that is no side of any key.
-  static constexpr int kNoWord = -1;
+  static constexpr int kNoWord = CTextIds::kNone;
 
   // Enters every key of `bigrams` stored under `tag` (replacing what the
   // table held).
@@ -45,42 +46,32 @@ class CBigramTable {
     return text.empty() || text.back() == ' ';
   }
   // The id of `text`, or kNoWord.
-  int WordId(std::string_view text) const;
+  int WordId(std::string_view text) const { return ids_.Find(text); }
   // What WordFrequencyOf(A + "@" + B, tag) answers for the texts of ids a
   // and b (0 when either is kNoWord), for pairs that need no string lookup.
   int PairFrequency(int a, int b) const;
 
   // The text of id 0 <= id < wordCount().
-  std::string_view WordText(int id) const;
-  int wordCount() const { return static_cast<int>(wordStarts_.size()); }
+  std::string_view WordText(int id) const { return ids_.Text(id); }
+  int wordCount() const { return ids_.size(); }
   int pairCount() const { return pairCount_; }
 
  private:
-  struct WordSlot {
-    std::uint32_t hash = 0;
-    int id = kNoWord;  // kNoWord marks an empty slot
-  };
   struct PairSlot {
     std::uint64_t key = kEmptyKey;
     int frequency = 0;
   };
   static constexpr std::uint64_t kEmptyKey = ~std::uint64_t{0};
 
-  static std::uint32_t HashText(std::string_view text);
   static std::uint64_t PairKey(int a, int b) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
            static_cast<std::uint32_t>(b);
   }
-  // The id of `text`, given one when it has none yet.
-  int InternWord(std::string_view text);
-  void GrowWords();
   void GrowPairs();
   void PutPair(std::uint64_t key, int frequency);
 
-  std::vector<char> texts_;                 // every word's bytes, in id order
-  std::vector<std::uint32_t> wordStarts_;   // per id, its first byte; the
-  std::vector<WordSlot> words_;             // next id's start ends it
-  std::vector<PairSlot> pairs_;             // a power of two, or empty
+  CTextIds ids_;                // the words
+  std::vector<PairSlot> pairs_;  // a power of two, or empty
   int pairCount_ = 0;
 };
 

@@ -119,6 +119,16 @@ std::string Offset(std::size_t offset) {
 
 }  // namespace
 
+bool IsStrictlySorted(const std::vector<DictEntry>& entries) {
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    const int cmp = entries[i - 1].text.compare(entries[i].text);
+    if (cmp > 0 || (cmp == 0 && entries[i - 1].tag >= entries[i].tag)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 CDictionary::CDictionary() : contents_(EmptyContents()) {}
 
 CDictionary::~CDictionary() = default;

@@ -46,6 +46,11 @@ struct DictWord {
   int frequency = 0;
 };
 
+// Whether `entries` are sorted by (text, tag) with no pair twice: then a
+// lookup of a text and tag in them finds the one entry holding both, and
+// the index covers their bucket.
+bool IsStrictlySorted(const std::vector<DictEntry>& entries);
+
 class CDictionary {
  public:
   CDictionary();

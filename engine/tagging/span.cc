@@ -132,7 +132,18 @@ bool CSpan::IsSplitItem(const char* text,
   // loaded whole, so that no position is left with an empty word (and
   // without a best tag).
   if (strnlen(text, kWordTextBytes) <= FirstCharLength(text)) return false;
+  const LexicalRecord* record = nullptr;
+  if (FindRecord(LookupText(text), &record)) {
+    return record != nullptr && record->roles[kind - 1].split;
+  }
   return tagDictionary.ContainsWordOf(LookupText(text), role::kSplit);
+}
+
+bool CSpan::FindRecord(std::string_view text,
+                       const LexicalRecord** record) const {
+  if (records_ == nullptr || !CWordRecords::Answers(text)) return false;
+  *record = records_->Find(text);
+  return true;
 }
 
 int CSpan::LoadSegment(const WordItem* items, int first,
@@ -216,18 +227,38 @@ int CSpan::LoadRoleCandidates(int j, const CDictionary& coreDictionary,
   int tags[kMaxListedTags];
   int frequencies[kMaxListedTags];
   int n = 0;
-  tagDictionary.ListTagsOf(lookup, tags, frequencies, kMaxListedTags, &n);
   int count = 0;
-  for (int k = 0; k < n; ++k) {
-    Slot& slot = position.candidates[count++];
-    slot.tag = tags[k];
-    slot.cost = std::log(context.TagFrequency(tags[k]) + 1.0 + n) -
-                std::log(frequencies[k] + 1.0);
+  const LexicalRecord* record = nullptr;
+  if (FindRecord(lookup, &record)) {
+    if (record != nullptr) {
+      const LexicalRecord::Roles& roles = record->roles[kind - 1];
+      const RoleCandidate* listed = records_->candidates(roles);
+      n = roles.count;
+      for (int k = 0; k < n; ++k) {
+        position.candidates[count++] = Slot{listed[k].tag, listed[k].cost, 0};
+      }
+    }
+  } else {
+    tagDictionary.ListTagsOf(lookup, tags, frequencies, kMaxListedTags, &n);
+    for (int k = 0; k < n; ++k) {
+      Slot& slot = position.candidates[count++];
+      slot.tag = tags[k];
+      slot.cost = std::log(context.TagFrequency(tags[k]) + 1.0 + n) -
+                  std::log(frequencies[k] + 1.0);
+    }
   }
   if (std::strcmp(word, kBeginMarker) == 0) {
     position.candidates[count++] = Slot{role::kStart, 0, 0};
   } else if (std::strcmp(word, kEndMarker) == 0) {
     position.candidates[count++] = Slot{role::kClose, 0, 0};
+  } else if (FindRecord(LookupText(word), &record)) {
+    if (record != nullptr && record->inCore) {
+      position.candidates[count++] =
+          Slot{role::kOther,
+               std::log(context.TagFrequency(role::kOther) + 1.0 + n) -
+                   record->coreLogSum,
+               0};
+    }
   } else {
     int coreCount = 0;
     coreDictionary.ListTagsOf(LookupText(word), tags, frequencies,

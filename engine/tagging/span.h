@@ -13,6 +13,7 @@
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
 #include "engine/segment/word_item.h"
+#include "engine/tagging/word_records.h"
 
 namespace veldra {
 
@@ -110,6 +111,12 @@ class CSpan {
     return positions_[position].candidates[slot].cost;
   }
 
+  // The records of the model whose dictionaries and statistics this
+  // tagger is given (role kinds): candidates are then read from them
+  // instead of looked up, with the same results. Null (the default) looks
+  // every word up. `records` must outlive its use.
+  void set_records(const CWordRecords* records) { records_ = records; }
+
   TaggerKind kind = Pos;
   CContextStat context;
 
@@ -133,6 +140,10 @@ class CSpan {
   // Candidates of position j, ended by tag -1; returns their count.
   int LoadRoleCandidates(int j, const CDictionary& coreDictionary,
                          const CDictionary& tagDictionary);
+  // The record of `text` when the records answer for it: true, *record
+  // null for a word no dictionary lists; false when `text` must be looked
+  // up.
+  bool FindRecord(std::string_view text, const LexicalRecord** record) const;
   int LoadPosCandidates(int j, const WordItem& item,
                         const CDictionary& coreDictionary);
   int AddDefaultCandidates(int j);
@@ -147,6 +158,7 @@ class CSpan {
   int endOffset_ = 0;
   FoundSpan foundSpans_[kMaxFoundSpans];
   int foundCount_ = 0;
+  const CWordRecords* records_ = nullptr;
 };
 
 }  // namespace veldra

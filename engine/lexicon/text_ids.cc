@@ -1,0 +1,68 @@
+#include "engine/lexicon/text_ids.h"
+
+namespace veldra {
+
+std::uint32_t CTextIds::Hash(std::string_view text) {
+  std::uint32_t state = 2166136261u;  // FNV-1a
+  for (char c : text) {
+    state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  // Spreads the state over the low bits that pick a slot.
+  state ^= state >> 15;
+  state *= 0x2C1B3C6Du;
+  state ^= state >> 12;
+  return state;
+}
+
+void CTextIds::Rehash(std::size_t slots) {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(slots, Slot{});
+  const std::size_t mask = slots - 1;
+  for (const Slot& slot : old) {
+    if (slot.id == kNone) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].id != kNone) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+void CTextIds::Reserve(std::size_t texts) {
+  // At most half full.
+  std::size_t slots = 1024;
+  while (slots < 2 * texts) slots *= 2;
+  if (slots > slots_.size()) Rehash(slots);
+  starts_.reserve(texts);
+}
+
+int CTextIds::Find(std::string_view text) const {
+  if (slots_.empty()) return kNone;
+  const std::uint32_t hash = Hash(text);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.id == kNone) return kNone;
+    if (slot.hash == hash && Text(slot.id) == text) return slot.id;
+  }
+}
+
+int CTextIds::Intern(std::string_view text) {
+  if (2 * (starts_.size() + 1) > slots_.size()) {
+    Rehash(slots_.empty() ? 1024 : 2 * slots_.size());
+  }
+  const std::uint32_t hash = Hash(text);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  for (; slots_[i].id != kNone; i = (i + 1) & mask) {
+    if (slots_[i].hash == hash && Text(slots_[i].id) == text) {
+      return slots_[i].id;
+    }
+  }
+  const int id = static_cast<int>(starts_.size());
+  starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  bytes_.insert(bytes_.end(), text.begin(), text.end());
+  slots_[i] = Slot{hash, id};
+  return id;
+}
+
+}  // namespace veldra

@@ -1,0 +1,109 @@
+#include "engine/tagging/word_records.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace veldra {
+
+namespace {
+
+// Calls visit(text, first, count) for every run of entries of `dictionary`
+// holding one word that a lookup of its whole text reaches: every word of
+// a Chinese bucket, and the words of the delimiter bucket that begin with
+// a delimiter.
+template <typename Visit>
+void ForEachWord(const CDictionary& dictionary, Visit visit) {
+  std::string text;
+  for (int b = 0; b < kBucketCount; ++b) {
+    const std::vector<DictEntry>& entries = dictionary.Bucket(b);
+    const std::string prefix = CDictionary::BucketPrefix(b);
+    for (std::size_t i = 0; i < entries.size();) {
+      std::size_t j = i + 1;
+      while (j < entries.size() && entries[j].text == entries[i].text) ++j;
+      text = prefix;
+      text += entries[i].text;
+      if (b != kDelimiterBucket ||
+          CDictionary::BucketOf(text.c_str()) == kDelimiterBucket) {
+        visit(std::string_view(text), entries.data() + i,
+              static_cast<int>(j - i));
+      }
+      i = j;
+    }
+  }
+}
+
+bool AllBucketsSorted(const CDictionary& dictionary) {
+  for (int b = 0; b < kBucketCount; ++b) {
+    if (!IsStrictlySorted(dictionary.Bucket(b))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+LexicalRecord& CWordRecords::Intern(std::string_view text) {
+  const int id = ids_.Intern(text);
+  if (static_cast<std::size_t>(id) == records_.size()) records_.emplace_back();
+  return records_[id];
+}
+
+void CWordRecords::AddCore(const CDictionary& core, int maxListed) {
+  ForEachWord(core, [&](std::string_view text, const DictEntry* entries,
+                        int count) {
+    LexicalRecord& record = Intern(text);
+    // The sum the role taggers take: the first listed frequencies.
+    double sum = 0;
+    for (int k = 0; k < std::min(count, maxListed); ++k) {
+      sum += entries[k].frequency;
+    }
+    record.inCore = true;
+    record.coreLogSum = std::log(sum + 1);
+  });
+}
+
+void CWordRecords::AddRoles(int kind, const RoleModel& model, int maxListed,
+                            int splitRole) {
+  const CContextStat& context = *model.context;
+  ForEachWord(*model.dictionary, [&](std::string_view text,
+                                     const DictEntry* entries, int count) {
+    LexicalRecord::Roles& roles = Intern(text).roles[kind - 1];
+    const int n = std::min(count, maxListed);
+    roles.first = static_cast<std::uint32_t>(candidates_.size());
+    roles.count = static_cast<std::uint8_t>(n);
+    for (int k = 0; k < n; ++k) {
+      candidates_.push_back(RoleCandidate{
+          entries[k].tag,
+          std::log(context.TagFrequency(entries[k].tag) + 1.0 + n) -
+              std::log(entries[k].frequency + 1.0)});
+    }
+    for (int k = 0; k < count; ++k) {
+      roles.split = roles.split || entries[k].tag == splitRole;
+    }
+  });
+}
+
+bool CWordRecords::Build(const CDictionary& core,
+                         const RoleModel (&roles)[kRecordKinds],
+                         int maxListed, int splitRole) {
+  *this = CWordRecords();
+  if (!AllBucketsSorted(core)) return false;
+  std::size_t entries = 0;
+  for (int b = 0; b < kBucketCount; ++b) entries += core.Bucket(b).size();
+  for (const RoleModel& model : roles) {
+    if (!AllBucketsSorted(*model.dictionary)) return false;
+    for (int b = 0; b < kBucketCount; ++b) {
+      entries += model.dictionary->Bucket(b).size();
+    }
+  }
+  // At most one record per entry.
+  ids_.Reserve(entries);
+  records_.reserve(entries);
+  AddCore(core, maxListed);
+  for (int kind = 1; kind <= kRecordKinds; ++kind) {
+    AddRoles(kind, roles[kind - 1], maxListed, splitRole);
+  }
+  return true;
+}
+
+}  // namespace veldra

@@ -1,0 +1,93 @@
+// CWordRecords: what the role taggers ask the dictionaries about a word,
+// gathered at load into one record per word text, found by one probe. A
+// record holds the core dictionary's answer (whether it lists the word, and
+// the logarithm of its summed tag frequencies) and, for each of the person,
+// place and transliteration role dictionaries, the word's role candidates
+// with their costs and whether the word is listed as split. The costs are
+// the taggers' own expressions, evaluated once on the same statistics, so
+// a tagger reading a record computes the very numbers it would from the
+// dictionaries.
+//
+// The records stand for the dictionary lookups of a text as it is: a text
+// the lookups would trim or copy (shorter than two bytes, a space at
+// either end: Answers) is looked up in the dictionaries as before. A set of
+// dictionaries with a bucket out of order gets no records (Build returns
+// false): their binary search has answers of its own.
+//
+// Thread-safety: Build needs exclusive access; the queries are const and
+// may run concurrently.
+#ifndef VELDRA_ENGINE_TAGGING_WORD_RECORDS_H_
+#define VELDRA_ENGINE_TAGGING_WORD_RECORDS_H_
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/lexicon/context_stat.h"
+#include "engine/lexicon/dictionary.h"
+#include "engine/lexicon/text_ids.h"
+
+namespace veldra {
+
+// The role kinds with records, in the order of TaggerKind (Person = 1).
+constexpr int kRecordKinds = 3;
+
+struct RoleCandidate {
+  int tag = 0;
+  double cost = 0;
+};
+
+struct LexicalRecord {
+  struct Roles {
+    std::uint32_t first = 0;  // its candidates in CWordRecords::candidates
+    std::uint8_t count = 0;   // pairs listed, at most the taggers' cap
+    bool split = false;       // listed under the split role
+  };
+  bool inCore = false;
+  double coreLogSum = 0;  // ln(sum of the listed core frequencies + 1)
+  Roles roles[kRecordKinds];
+};
+
+class CWordRecords {
+ public:
+  struct RoleModel {
+    const CDictionary* dictionary = nullptr;
+    const CContextStat* context = nullptr;
+  };
+
+  // Gathers the records of every word of `core` and of the role models
+  // (indexed kind - 1), listing at most `maxListed` pairs per word as the
+  // taggers do and marking role `splitRole`. False, with no records, when
+  // a dictionary holds a bucket out of order.
+  bool Build(const CDictionary& core, const RoleModel (&roles)[kRecordKinds],
+             int maxListed, int splitRole);
+
+  // Whether the records stand for the lookups of `text`.
+  static bool Answers(std::string_view text) {
+    return text.size() >= 2 && text.front() != ' ' && text.back() != ' ';
+  }
+  // The record of `text`, or null when no dictionary lists it.
+  const LexicalRecord* Find(std::string_view text) const {
+    const int id = ids_.Find(text);
+    return id == CTextIds::kNone ? nullptr : &records_[id];
+  }
+  const RoleCandidate* candidates(const LexicalRecord::Roles& roles) const {
+    return candidates_.data() + roles.first;
+  }
+  int size() const { return ids_.size(); }
+
+ private:
+  // The record of `text`, made when it has none.
+  LexicalRecord& Intern(std::string_view text);
+  void AddCore(const CDictionary& core, int maxListed);
+  void AddRoles(int kind, const RoleModel& model, int maxListed,
+                int splitRole);
+
+  CTextIds ids_;
+  std::vector<LexicalRecord> records_;  // by id
+  std::vector<RoleCandidate> candidates_;
+};
+
+}  // namespace veldra
+
+#endif  // VELDRA_ENGINE_TAGGING_WORD_RECORDS_H_
