@@ -4,6 +4,8 @@
 #include <set>
 #include <string_view>
 
+#include "engine/text/tag_handle.h"
+
 namespace veldra {
 
 namespace {
@@ -61,6 +63,20 @@ constexpr Test kTests[] = {
      }},
 };
 
+// Whether a user dictionary may hold the word as it is written in the list
+// (a first character of GB2312, the tag one of the data's...): the list
+// must read back.
+bool ReadsBack(std::string_view text, int tag, int frequency,
+               const CModel& model) {
+  const std::string line = std::string(text) + " " +
+                           std::to_string(frequency) + " " + TagName(tag);
+  std::vector<DictWord> words;
+  std::vector<UserDictProblem> problems;
+  return ParseUserDictionary(line, TextEncoding::Gbk,
+                             model.partOfSpeechTags(), &words, &problems) &&
+         words.size() == 1 && words[0].word == text;
+}
+
 bool PassesTests(const CandidateCounts& c, const DiscoverySettings& s) {
   for (const Test& test : kTests) {
     if (!test.pass(c, s)) return false;
@@ -103,7 +119,8 @@ std::vector<DiscoveredWord> CCandidateTable::Select(
   std::map<std::string_view, const CandidateCounts*> passed;
   for (const auto& [text, c] : table_) {
     if (!PassesTests(c, settings) || core.ContainsWordOf(text, -1) ||
-        IsWordAndAffix(core, text, settings.affixFrequency)) {
+        IsWordAndAffix(core, text, settings.affixFrequency) ||
+        !ReadsBack(text, c.tag, settings.frequency, model)) {
       continue;
     }
     passed.emplace(text, &c);

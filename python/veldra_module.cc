@@ -248,16 +248,45 @@ void SegmentText(CSegmenterPool::CLease& lease, std::string_view text,
 }
 
 // One document's candidates for the Dask driver's client: (GBK text,
-// occurrences, whole, edges, places, documents, probability sum, tag).
-using CandidateTuple = std::tuple<py::bytes, uint32_t, uint32_t, uint32_t,
-                                  uint32_t, uint32_t, double, int>;
+// occurrences, whole, edges, places, documents, probability sum, tag, left
+// neighbors, right neighbors), each Neighbors as its codes and counts
+// (code, count, ... for every slot) and then its other count.
+using CandidateTuple =
+    std::tuple<py::bytes, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+               double, int, std::vector<uint32_t>, std::vector<uint32_t>>;
+
+std::vector<uint32_t> NeighborNumbers(const Neighbors& n) {
+  std::vector<uint32_t> out;
+  for (int i = 0; i < kNeighborSlots; ++i) {
+    out.push_back(n.code[i]);
+    out.push_back(n.count[i]);
+  }
+  out.push_back(n.others);
+  return out;
+}
+
+Neighbors NeighborsOf(const std::vector<uint32_t>& numbers) {
+  Neighbors n;
+  if (numbers.size() != 2 * kNeighborSlots + 1) {
+    Raise(PyExc_ValueError, "a candidate's neighbors need " +
+                                std::to_string(2 * kNeighborSlots + 1) +
+                                " numbers");
+  }
+  for (int i = 0; i < kNeighborSlots; ++i) {
+    n.code[i] = static_cast<uint16_t>(numbers[2 * i]);
+    n.count[i] = numbers[2 * i + 1];
+  }
+  n.others = numbers[2 * kNeighborSlots];
+  return n;
+}
 
 std::vector<CandidateTuple> CandidateTuples(const CandidateMap& document) {
   std::vector<CandidateTuple> out;
   out.reserve(document.size());
   for (const auto& [text, c] : document) {
     out.emplace_back(py::bytes(text), c.occurrences, c.whole, c.edges,
-                     c.places, c.documents, c.probability, c.tag);
+                     c.places, c.documents, c.probability, c.tag,
+                     NeighborNumbers(c.left), NeighborNumbers(c.right));
   }
   return out;
 }
@@ -592,8 +621,8 @@ class PyDocumentProcessor {
   }
 
   // The first pass of an adaptive run over `jobs` (as for Process): per
-  // job, its candidates (CandidateTuples).
-  std::vector<std::vector<CandidateTuple>> Gather(
+  // job, the bytes read and its candidates (CandidateTuples).
+  std::vector<std::pair<uint64_t, std::vector<CandidateTuple>>> Gather(
       const std::vector<std::tuple<std::string, std::string, std::string>>&
           jobs,
       bool detect, const std::string& encoding) {
@@ -601,19 +630,22 @@ class PyDocumentProcessor {
     options.detectEncoding = detect;
     options.encoding = EncodingNamed(encoding);
     std::vector<CandidateMap> documents(jobs.size());
+    std::vector<uint64_t> bytes(jobs.size());
     {
       py::gil_scoped_release release;
       auto lease = pool_.Acquire();
       for (size_t i = 0; i < jobs.size(); ++i) {
         DocumentJob job{std::get<0>(jobs[i]), std::get<1>(jobs[i]),
                         std::get<2>(jobs[i])};
-        GatherDocumentCandidates(*lease->segmenter, job, options,
-                                 &documents[i]);
+        bytes[i] = GatherDocumentCandidates(*lease->segmenter, job, options,
+                                            &documents[i]);
       }
     }
-    std::vector<std::vector<CandidateTuple>> out;
+    std::vector<std::pair<uint64_t, std::vector<CandidateTuple>>> out;
     out.reserve(documents.size());
-    for (const CandidateMap& d : documents) out.push_back(CandidateTuples(d));
+    for (size_t i = 0; i < documents.size(); ++i) {
+      out.emplace_back(bytes[i], CandidateTuples(documents[i]));
+    }
     return out;
   }
 
@@ -640,6 +672,8 @@ class PyCandidateTable {
       c.documents = std::get<5>(t);
       c.probability = std::get<6>(t);
       c.tag = std::get<7>(t);
+      c.left = NeighborsOf(std::get<8>(t));
+      c.right = NeighborsOf(std::get<9>(t));
       map.emplace(std::string(std::get<0>(t)), c);
     }
     table_.AddDocument(map);

@@ -59,8 +59,8 @@ def _load(config):
 
 
 def _gather_documents(config, options, jobs):
-    """A task of an adaptive run's first pass: the candidate words of a few
-    documents, one list per document."""
+    """A task of an adaptive run's first pass: per document of a few, the
+    bytes read and its candidate words."""
     return _processor(config).gather(jobs, *options)
 
 
@@ -512,9 +512,9 @@ def _discover(client, args, scan, config, detect, plan, groups):
             group = []
         else:
             future.release()
-        for document in group:
-            table.add_document(document)
-            progress.document(0)
+        for nbytes, candidates in group:
+            table.add_document(candidates)
+            progress.document(nbytes)
     progress.clear()
     list_path = os.path.join(os.fsdecode(scan.output_dir),
                              _veldra.DISCOVERED_WORDS_FILE)

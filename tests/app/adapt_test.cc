@@ -133,6 +133,8 @@ TEST(AdaptTest, EachRuleRejectsItsCase) {
       {"always after one character", "曦岚镇", with([](auto& c) { c.left.Add(0xD6C6, 6); }), false},
       {"always before one character", "曦岚镇", with([](auto& c) { c.right.Add(0xBCC1, 5); c.right.Add(kSentenceEnd, 1); }), false},
       {"a dictionary word", "中国", good, false},
+      // 镕 is GBK but not GB2312: no user dictionary may hold the word.
+      {"not in GB2312", "镕基", good, false},
       {"a word and 的", "中国的", good, false},
       {"的 and a word", "的中国", good, false},
   };

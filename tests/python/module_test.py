@@ -273,6 +273,31 @@ class AdaptTest(unittest.TestCase):
             with self.assertRaises(TypeError):
                 seg.learn_words("一个字符串")
 
+    def test_gathered_candidates_carry_their_whole_evidence(self):
+        # What the Dask driver's workers send to its client: every count a
+        # rule reads, the neighbours on both sides included (each side's
+        # slots and others add up to the occurrences).
+        from veldra import _veldra
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "a.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("".join(invented_documents()))
+            processor = _veldra.DocumentProcessor(DATA, 95, [], "utf-8")
+            (nbytes, candidates), = processor.gather(
+                [(os.fsencode(path), b"", b"")], True, "utf-8")
+            self.assertEqual(nbytes, os.path.getsize(path))
+        texts = {c[0].decode("gbk") for c in candidates}
+        self.assertLessEqual(set(INVENTED), texts)
+        for text, occurrences, whole, edges, places, documents, _, _, \
+                left, right in candidates:
+            self.assertEqual(documents, 1)
+            self.assertLessEqual(whole, edges)
+            for side in (left, right):
+                self.assertEqual(sum(side[1:8:2]) + side[8], occurrences)
+        table = _veldra.CandidateTable()
+        table.add_document(candidates)
+        self.assertEqual((table.size, table.documents), (len(candidates), 1))
+
 
 class ErrorTest(unittest.TestCase):
     def test_errors_name_the_file_and_cause(self):
