@@ -43,7 +43,7 @@ void CBigramTable::GrowPairs() {
 }
 
 void CBigramTable::PutPair(std::uint64_t key, int frequency) {
-  if (2 * (static_cast<std::size_t>(pairCount_) + 1) > pairs_.size()) {
+  if (3 * (static_cast<std::size_t>(pairCount_) + 1) > 2 * pairs_.size()) {
     GrowPairs();
   }
   const std::size_t mask = pairs_.size() - 1;
@@ -61,9 +61,11 @@ void CBigramTable::Build(const CDictionary& bigrams, int tag) {
   for (int b = 0; b < kBucketCount; ++b) {
     for (const DictEntry& entry : bigrams.Bucket(b)) keys += entry.tag == tag;
   }
+  // Room for every key at most two thirds full: a key with more than one
+  // '@' may make PutPair grow the table. The words (fewer than the keys)
+  // grow their table as they come.
   std::size_t size = 1024;
-  while (size < 2 * keys) size *= 2;
-  ids_.Reserve(keys);
+  while (2 * size < 3 * keys) size *= 2;
   pairs_.assign(size, PairSlot{});
 
   char key[2 + kMaxWordBytes];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace veldra {
@@ -14,23 +15,38 @@ namespace {
 // a delimiter.
 template <typename Visit>
 void ForEachWord(const CDictionary& dictionary, Visit visit) {
-  std::string text;
+  char text[2 + kMaxWordBytes];
   for (int b = 0; b < kBucketCount; ++b) {
     const std::vector<DictEntry>& entries = dictionary.Bucket(b);
+    if (entries.empty()) continue;
     const std::string prefix = CDictionary::BucketPrefix(b);
+    std::memcpy(text, prefix.data(), prefix.size());
     for (std::size_t i = 0; i < entries.size();) {
+      const std::string& stored = entries[i].text;
       std::size_t j = i + 1;
-      while (j < entries.size() && entries[j].text == entries[i].text) ++j;
-      text = prefix;
-      text += entries[i].text;
+      while (j < entries.size() && entries[j].text == stored) ++j;
+      std::memcpy(text + prefix.size(), stored.data(), stored.size());
+      text[prefix.size() + stored.size()] = 0;
       if (b != kDelimiterBucket ||
-          CDictionary::BucketOf(text.c_str()) == kDelimiterBucket) {
-        visit(std::string_view(text), entries.data() + i,
-              static_cast<int>(j - i));
+          CDictionary::BucketOf(text) == kDelimiterBucket) {
+        visit(std::string_view(text, prefix.size() + stored.size()),
+              entries.data() + i, static_cast<int>(j - i));
       }
       i = j;
     }
   }
+}
+
+// The number of distinct texts of a sorted dictionary.
+std::size_t CountTexts(const CDictionary& dictionary) {
+  std::size_t texts = 0;
+  for (int b = 0; b < kBucketCount; ++b) {
+    const std::vector<DictEntry>& entries = dictionary.Bucket(b);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      texts += i == 0 || entries[i].text != entries[i - 1].text;
+    }
+  }
+  return texts;
 }
 
 bool AllBucketsSorted(const CDictionary& dictionary) {
@@ -88,17 +104,17 @@ bool CWordRecords::Build(const CDictionary& core,
                          int maxListed, int splitRole) {
   *this = CWordRecords();
   if (!AllBucketsSorted(core)) return false;
-  std::size_t entries = 0;
-  for (int b = 0; b < kBucketCount; ++b) entries += core.Bucket(b).size();
   for (const RoleModel& model : roles) {
     if (!AllBucketsSorted(*model.dictionary)) return false;
-    for (int b = 0; b < kBucketCount; ++b) {
-      entries += model.dictionary->Bucket(b).size();
-    }
   }
-  // At most one record per entry.
-  ids_.Reserve(entries);
-  records_.reserve(entries);
+  // The core words and the role words, most of which are core words too.
+  const std::size_t coreTexts = CountTexts(core);
+  std::size_t roleTexts = 0;
+  for (const RoleModel& model : roles) {
+    roleTexts = std::max(roleTexts, CountTexts(*model.dictionary));
+  }
+  ids_.Reserve(coreTexts + roleTexts);
+  records_.reserve(coreTexts + roleTexts);
   AddCore(core, maxListed);
   for (int kind = 1; kind <= kRecordKinds; ++kind) {
     AddRoles(kind, roles[kind - 1], maxListed, splitRole);
