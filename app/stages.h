@@ -11,7 +11,8 @@ namespace veldra {
 // module's Segmenter when no stages are given: the most accurate on the
 // held-out measurements (docs/accuracy.md). Stages 7 give the seed pipeline.
 constexpr int kCommandLineStages = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON |
-                                   STAGE_TRANSLIT | STAGE_UNKNOWN | STAGE_JOINT;
+                                   STAGE_TRANSLIT | STAGE_UNKNOWN |
+                                   STAGE_TAGGER | STAGE_JOINT;
 
 }  // namespace veldra
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Output identity of the veldra command line on the training corpus's plain
 # text and on the example corpus: `veldra segment` with stage masks 0, 7, 15,
-# 31 and 95, each plain and with --tags, and `veldra batch` on examples/corpus. One
+# 31, 95 and 127, each plain and with --tags, and `veldra batch` on
+# examples/corpus. One
 # checksum per output, recorded in bench/identity.sha256 together with the
 # checksums of the data files and of the corpus, so a speed-up can prove
 # that it changed no output byte.
@@ -47,7 +48,7 @@ sum() { sha256sum | cut -c1-64; }
 # tags, brackets and spaces dropped, byte-wise on GBK).
 {
   for f in "$data"/*.dct "$data"/*.ctx "$data"/wordform.mdl \
-           "$data"/stopwords.txt "$data"/splitwords.txt; do
+           "$data"/stopwords.txt "$data"/splitwords.txt "$data"/postag.mdl; do
     echo "input data/$(basename "$f") $(sum < "$f")"
   done
 } > "$tmp/inputs"
@@ -66,7 +67,7 @@ texts+=(examples)
 
 : > "$tmp/outputs"
 for text in "${texts[@]}"; do
-  for mask in 0 7 15 31 95; do
+  for mask in 0 7 15 31 95 127; do
     for style in plain tags; do
       args=(segment --data "$data" --stages "$mask")
       [ "$style" = tags ] && args+=(--tags)

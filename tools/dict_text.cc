@@ -126,13 +126,16 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 namespace {
 
 // Why a file that is no .dct or .ctx has no dump: the data files without a
-// text form, by their extension, say what they are instead.
+// text form, by their name's end, say what they are instead.
 std::string NoDumpReason(std::string_view path) {
   struct Known {
     const char* extension;
     const char* reason;
   };
   static constexpr Known kKnown[] = {
+      {"postag.mdl",
+       "the part-of-speech model has no text form to dump; its byte layout "
+       "is in docs/data-format.md (section postag.mdl)"},
       {".mdl",
        "the word-formation model has no text form to dump; its byte layout "
        "is in docs/data-format.md (section wordform.mdl)"},

@@ -64,6 +64,11 @@ const char kUsage[] =
     "                        (default 3)\n"
     "  --formation-min-weight N  drop features of wordform.mdl whose\n"
     "                        quantized weights are all below N (default 2)\n"
+    "  --tagger-epochs N     training passes of postag.mdl (default 6)\n"
+    "  --tagger-min-weight N  drop weights of postag.mdl whose quantized\n"
+    "                        value is below N (default 800 of 32000)\n"
+    "  --tagger-unknown-text  keep the text of the words no other fold\n"
+    "                        holds in the features of postag.mdl\n"
     "  --no-punctuation-words  leave punctuation out of coreDict.dct\n"
     "  --no-person-words     leave person-name words out of coreDict.dct\n"
     "  --no-given-name-readings  store a word that is also a given name\n"
@@ -76,7 +81,7 @@ const char kUsage[] =
     "  --role-dict-scale X   multiply the role dictionaries' counts by X as well\n"
     "  --quiet               print nothing but errors\n";
 
-// A comma-separated list of stage masks from 0 to kAllStages: "0,7,95".
+// A comma-separated list of stage masks from 0 to kAllStages: "0,7,127".
 bool ParseMasks(const std::string& text, std::vector<int>* masks) {
   masks->clear();
   size_t pos = 0;
@@ -123,7 +128,7 @@ int RunTrainCommand(int argc, char** argv) {
   parser.Real("--joint-number-ratio", 0, 1000, &joint.wholeNumberRatio);
   parser.Real("--joint-split-ratio", 0, 1000, &joint.splitRatio);
   parser.Int("--joint-min-split", 1, kMaxCount, &joint.minSplit);
-  parser.Option("--mask", "a comma-separated list of masks from 0 to 95",
+  parser.Option("--mask", "a comma-separated list of masks from 0 to 127",
                 [&](const std::string& v) { return ParseMasks(v, &masks); });
   parser.Text("--dump", "a path prefix", &dumpPrefix);
   parser.Flag("--score", &score);
@@ -165,6 +170,10 @@ int RunTrainCommand(int argc, char** argv) {
              &options.formation.minFeatureCount);
   parser.Int("--formation-min-weight", 0, kMaxCount,
              &options.formation.minWeight);
+  parser.Int("--tagger-epochs", 1, kMaxCount, &options.tagger.epochs);
+  parser.Int("--tagger-min-weight", 0, kMaxCount, &options.tagger.minWeight);
+  bool taggerUnknownText = false;
+  parser.Flag("--tagger-unknown-text", &taggerUnknownText);
   parser.Flag("--no-given-name-readings", &noGivenNameReadings);
   parser.Flag("--no-punctuation-words", &noPunctuationWords);
   parser.Int("--min-bigram-count", 1, kMaxCount,
@@ -183,6 +192,7 @@ int RunTrainCommand(int argc, char** argv) {
   if (noGivenNameReadings) options.lexicon.givenNameReadings = false;
   if (noPunctuationWords) options.lexicon.punctuationInCore = false;
   if (noPersonWords) options.lexicon.personWordsInCore = false;
+  if (taggerUnknownText) options.tagger.hideFoldUnknownText = false;
 
   std::string error;
   if (score || eval) {

@@ -52,6 +52,7 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
     bigramTable_ = std::move(table);
   }
   ok = ok && wordFormation_.Load(base + "wordform.mdl", error);
+  ok = ok && posTagger_.Load(base + "postag.mdl", error);
   // Without splitwords.txt the joint decision goes without its two rules.
   ok = ok && splitWords_.Load(base + "splitwords.txt", error);
   if (ok) {
@@ -97,6 +98,7 @@ void CModel::ShareFrom(const CModel& other) {
   place_.ShareFrom(other.place_);
   wordFormation_.ShareFrom(other.wordFormation_);
   formationSettings_ = other.formationSettings_;
+  posTagger_.ShareFrom(other.posTagger_);
   stopWords_ = other.stopWords_;
   splitWords_ = other.splitWords_;
 }
@@ -136,6 +138,11 @@ std::vector<std::string> CModel::MissingModelFiles(uint16_t stages) const {
     notes.push_back(wordFormation_.missingFile() +
                     " is missing: unknown ordinary words (stage 16) are not "
                     "proposed");
+  }
+  if ((stages & STAGE_TAGGER) != 0 && !posTagger_.missingFile().empty()) {
+    notes.push_back(posTagger_.missingFile() +
+                    " is missing: the trained tagger (stage 32) leaves the "
+                    "tags as they are");
   }
   return notes;
 }

@@ -1,7 +1,8 @@
 // CModel: everything the segmenter reads and never changes once loaded:
 // the core and bigram dictionaries, the part-of-speech statistics, the
 // person, place and transliteration role models, the word-formation model
-// of unknown ordinary words and the stop words. It is built once (from a
+// of unknown ordinary words, the trained part-of-speech tagger and the stop
+// words. It is built once (from a
 // data folder, or from another model and user words) and then shared,
 // immutable, by every segmenter that reads it (std::shared_ptr<const
 // CModel>); engine/facade/segmenter.h is the per-thread side.
@@ -22,6 +23,7 @@
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
 #include "engine/lexicon/split_words.h"
+#include "engine/tagging/pos_tagger.h"
 #include "engine/tagging/unknown_word.h"
 #include "engine/tagging/word_formation.h"
 #include "engine/tagging/word_records.h"
@@ -34,12 +36,16 @@ constexpr uint16_t STAGE_PLACE = 2;
 constexpr uint16_t STAGE_PERSON = 4;
 constexpr uint16_t STAGE_TRANSLIT = 8;
 constexpr uint16_t STAGE_UNKNOWN = 16;
+// The trained part-of-speech tagger retags the best-ranked result
+// (engine/tagging/pos_tagger.h).
+constexpr uint16_t STAGE_TAGGER = 32;
 // The joint decision: the refining pass weighs every candidate word with
 // the word-formation model too (engine/tagging/joint_costs.h).
 constexpr uint16_t STAGE_JOINT = 64;
 // Every stage: the highest mask a caller may ask for.
 constexpr int kAllStages = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON |
-                           STAGE_TRANSLIT | STAGE_UNKNOWN | STAGE_JOINT;
+                           STAGE_TRANSLIT | STAGE_UNKNOWN | STAGE_TAGGER |
+                           STAGE_JOINT;
 
 class CModel;
 using ModelPtr = std::shared_ptr<const CModel>;
@@ -61,9 +67,10 @@ class CModel {
   CModel& operator=(const CModel&) = delete;
 
   // Reads the data folder: coreDict.dct, lexical.ctx, nr/ns/tr .dct and
-  // .ctx, BigramDict.dct, wordform.mdl, splitwords.txt, stopwords.txt.
-  // Missing role files, a missing wordform.mdl (MissingModelFiles lists
-  // them) and a missing splitwords.txt are not an error; every other missing, unreadable or malformed file is, and so is
+  // .ctx, BigramDict.dct, wordform.mdl, postag.mdl, splitwords.txt,
+  // stopwords.txt. Missing role files, a missing wordform.mdl or postag.mdl
+  // (MissingModelFiles lists them) and a missing splitwords.txt are not an
+  // error; every other missing, unreadable or malformed file is, and so is
   // a core dictionary without words.
   static ModelOrError Load(const std::string& dataDir);
   // `base` with `words` (engine/lexicon/user_dict.h) in its core
@@ -99,6 +106,8 @@ class CModel {
   const FormationSettings& formationSettings() const {
     return formationSettings_;
   }
+  // The trained part-of-speech tagger (postag.mdl; stage 32).
+  const CPosTagger& posTagger() const { return posTagger_; }
   // How often the corpus writes words split and whole (splitwords.txt).
   const CSplitWords& splitWords() const { return splitWords_; }
   const CStopWords& stopWords() const { return stopWords_; }
@@ -126,6 +135,7 @@ class CModel {
   std::shared_ptr<const CWordRecords> wordRecords_;
   CWordFormation wordFormation_;
   FormationSettings formationSettings_;
+  CPosTagger posTagger_;
   CStopWords stopWords_;
   CSplitWords splitWords_;
 };

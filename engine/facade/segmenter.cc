@@ -94,6 +94,11 @@ bool CSegmenter::SegmentSentence(const char* chunk) {
                              m.place().roleDictionary};
   RankResults(segment_.results, segment_.resultCount, ranking, &ranked_,
               scores_);
+  if ((stageMask_ & STAGE_TAGGER) && segment_.resultCount > 0) {
+    // Only the best result: the ranking has used the hidden-Markov tags.
+    m.posTagger().TagResult(ranked_[0].data(), core, kNameTagMargin,
+                            &posScratch_);
+  }
   return true;
 }
 

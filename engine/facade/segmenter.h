@@ -32,6 +32,7 @@
 #include "engine/segment/segment.h"
 #include "engine/segment/word_item.h"
 #include "engine/tagging/joint_costs.h"
+#include "engine/tagging/pos_tagger.h"
 #include "engine/tagging/span.h"
 #include "engine/tagging/unknown_word.h"
 #include "engine/tagging/word_formation.h"
@@ -52,6 +53,9 @@ constexpr int kMaxAtomRunBytes = 96;
 // How much of a word's own frequency the bigram graph's edge weights mix
 // in.
 constexpr double kSmoothFactor = 0.1;
+// How much more (in score units) the trained tagger must prefer another
+// tag before it changes a name tag a recognizer gave (stage 32).
+constexpr double kNameTagMargin = 8.0;
 
 // One word of a segmented text: its GBK bytes and its tag handle
 // (engine/text/tag_handle.h), or kUntagged for a character that did not go
@@ -118,6 +122,7 @@ class CSegmenter {
   CUnknowWord translit_;
   CUnknowWord place_;
   WordFormationScratch formationScratch_;
+  PosTagScratch posScratch_;
   JointSettings joint_;
   std::vector<double> cellCosts_;  // the joint costs of the candidate net
   std::vector<Result> ranked_;

@@ -9,7 +9,7 @@ __version__: str
 """The version, the same as `veldra --version`."""
 
 COMMAND_LINE_STAGES: int
-"""The stage mask used when none is given: 95, as the command line."""
+"""The stage mask used when none is given: 127, as the command line."""
 
 
 class MissingModelWarning(UserWarning):
@@ -30,8 +30,8 @@ class Segmenter:
                  stages: Optional[int] = None,
                  user_dict: Union[None, _Path, Iterable[_Path]] = None) -> None:
         """Loads the data folder `data` (default: as the command line finds
-        it, see find_data()) with the stage mask `stages` (0 to 95, default
-        95) and the user dictionaries `user_dict` (one path or several).
+        it, see find_data()) with the stage mask `stages` (0 to 127, default
+        127) and the user dictionaries `user_dict` (one path or several).
 
         Raises FileNotFoundError for a missing data folder, data file or
         user dictionary; ValueError for a damaged one (naming the file and

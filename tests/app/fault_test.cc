@@ -406,7 +406,7 @@ TEST_F(FaultTest, TrainFaults) {
        2, "--unknown-as-places"},
       {{"train", "--eval", "--gold", gold, "--data", data(), "--mask", "7x"},
        2, "--mask"},
-      {{"train", "--eval", "--gold", gold, "--data", data(), "--mask", "96"},
+      {{"train", "--eval", "--gold", gold, "--data", data(), "--mask", "128"},
        2, "--mask"},
       {{"train", "--corpus", Path("empty.txt"), "--out", out}, 1,
        "no annotated words"},
@@ -532,6 +532,15 @@ TEST_F(FaultTest, DataFaults) {
        [](const std::string& d) { fs::remove(d + "/wordform.mdl"); },
        0, "warning: " + std::string() + "DATA/wordform.mdl is missing: "
           "unknown ordinary words (stage 16) are not proposed"},
+      {"part-of-speech model malformed",
+       [](const std::string& d) {
+         WriteFile(d + "/postag.mdl", "VLDPOS01");
+       },
+       1, "postag.mdl: truncated header"},
+      {"part-of-speech model missing",
+       [](const std::string& d) { fs::remove(d + "/postag.mdl"); },
+       0, "warning: " + std::string() + "DATA/postag.mdl is missing: the "
+          "trained tagger (stage 32) leaves the tags as they are"},
   };
   for (const Case& c : cases) {
     const std::string dir = Path(std::string("data-") + c.name);

@@ -17,6 +17,7 @@
 
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary_writer.h"
+#include "engine/tagging/pos_tagger.h"
 #include "engine/tagging/word_formation.h"
 #include "engine/text/tag_handle.h"
 
@@ -134,8 +135,9 @@ inline bool WriteTestData(const std::string& dataDir, std::string* error) {
     return false;
   }
   WriteFile(d + "stopwords.txt", "的\r\n我\r\nthe\r\n");
-  // Role files and a word-formation model without data: the stages find
-  // nothing, as without the files, and nothing is reported missing.
+  // Role files, a word-formation model and a part-of-speech model without
+  // data: the stages find nothing, as without the files, and nothing is
+  // reported missing.
   for (const char* role : {"nr", "ns", "tr"}) {
     if (!WriteDictionary({}, d + role + ".dct", error) ||
         !CContextStat().Save(d + role + ".ctx", error)) {
@@ -143,7 +145,8 @@ inline bool WriteTestData(const std::string& dataDir, std::string* error) {
     }
   }
   return CWordFormation::Write(CWordFormation::Weights{}, d + "wordform.mdl",
-                               error);
+                               error) &&
+         CPosTagger::Write(CPosTagger::Weights{}, d + "postag.mdl", error);
 }
 
 using TempDir = ::veldra::test::TempDir;

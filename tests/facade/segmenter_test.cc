@@ -98,5 +98,54 @@ TEST_F(SegmenterTest, SegmentKeepsEveryCharacter) {
   }
 }
 
+// Stage 32 retags the words of the default pipeline and never changes
+// them; without postag.mdl it leaves the tags alone and the load says so.
+// The model here has no features: every word gets its first tag.
+TEST_F(SegmenterTest, TheTrainedTaggerChangesTagsOnly) {
+  CPosTagger::Weights tagsOnly;
+  tagsOnly.tags = {kTagN, kTagV};
+  std::string error;
+  ASSERT_TRUE(CPosTagger::Write(tagsOnly, data_ + "/postag.mdl", &error))
+      << error;
+  const std::string texts[] = {"我很喜欢读书", "中国人很好", "他说今天的天气很好",
+                               "ＡＢＣ１２３书"};
+  const uint16_t without = kAllStages & ~STAGE_TAGGER;
+  auto segmentAll = [&](const ModelPtr& model, uint16_t stages) {
+    CSegmenter segmenter(model, stages);
+    std::vector<std::vector<Word>> all;
+    for (const std::string& text : texts) all.push_back(segmenter.Segment(text));
+    return all;
+  };
+  ModelOrError loaded = CModel::Load(data_);
+  ASSERT_TRUE(loaded) << loaded.error;
+  const CPosTagger& tagger = loaded.model->posTagger();
+  ASSERT_FALSE(tagger.empty());
+  const auto before = segmentAll(loaded.model, without);
+  const auto after = segmentAll(loaded.model, kAllStages);
+  for (size_t t = 0; t < before.size(); ++t) {
+    ASSERT_EQ(before[t].size(), after[t].size()) << texts[t];
+    for (size_t w = 0; w < after[t].size(); ++w) {
+      EXPECT_EQ(before[t][w].text, after[t][w].text) << texts[t];
+      EXPECT_EQ(after[t][w].tag, kTagN) << texts[t] << ": " << after[t][w].text;
+    }
+  }
+
+  std::filesystem::remove(data_ + "/postag.mdl");
+  ModelOrError withoutModel = CModel::Load(data_);
+  ASSERT_TRUE(withoutModel) << withoutModel.error;
+  const std::vector<std::string> notes =
+      withoutModel.model->MissingModelFiles(STAGE_TAGGER);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("postag.mdl is missing"), std::string::npos)
+      << notes[0];
+  const auto untouched = segmentAll(withoutModel.model, kAllStages);
+  for (size_t t = 0; t < before.size(); ++t) {
+    ASSERT_EQ(before[t].size(), untouched[t].size());
+    for (size_t w = 0; w < before[t].size(); ++w) {
+      EXPECT_EQ(before[t][w].tag, untouched[t][w].tag) << texts[t];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace veldra

@@ -242,6 +242,9 @@ TEST(DictTextTest, DumpNamesWordsItCannotShow) {
   const std::pair<const char*, const char*> noDump[] = {
       {"wordform.mdl", "word-formation model has no text form to dump; its "
                        "byte layout is in docs/data-format.md"},
+      {"postag.mdl", "part-of-speech model has no text form to dump; its "
+                     "byte layout is in docs/data-format.md (section "
+                     "postag.mdl)"},
       {"stopwords.TXT", "a text file already"},
       {"x.bin", "not a .dct or .ctx file name"},
   };

@@ -121,7 +121,7 @@ class SegmenterTest(unittest.TestCase):
 
     def test_defaults(self):
         self.assertEqual(self.seg.stages, veldra.COMMAND_LINE_STAGES)
-        self.assertEqual(self.seg.stages, 95)
+        self.assertEqual(self.seg.stages, 127)
         for data in ("/some/where", b"/some/where"):
             self.assertEqual(veldra.find_data(data),
                              ("/some/where", "given as data="))
@@ -328,7 +328,7 @@ class ErrorTest(unittest.TestCase):
                 (dict(data=DATA, user_dict=chinese), ValueError,
                  ["chinese.txt:1: frequency '很多'",
                   "chinese.txt:2: unknown tag '名词'", "chinese.txt:3"]),
-                (dict(data=DATA, stages=99), ValueError, ["stages", "99"]),
+                (dict(data=DATA, stages=128), ValueError, ["stages", "128"]),
                 (dict(data=DATA, stages=2 ** 70), ValueError,
                  ["stages", str(2 ** 70)]),
                 (dict(data=DATA, stages=-1), ValueError, ["stages"]),

@@ -39,7 +39,7 @@ std::vector<CorpusParagraph> Corpus() {
 const char* const kFiles[] = {"coreDict.dct", "BigramDict.dct", "lexical.ctx",
                               "nr.dct",       "nr.ctx",         "ns.dct",
                               "ns.ctx",       "tr.dct",         "tr.ctx",
-                              "wordform.mdl", "stopwords.txt"};
+                              "wordform.mdl", "postag.mdl", "stopwords.txt"};
 
 class TrainingTest : public testing::Test {
  protected:

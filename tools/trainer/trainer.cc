@@ -309,11 +309,11 @@ bool TrainInto(const std::vector<CorpusParagraph>& corpus,
 
   // Phase 3: the word-formation model, over whole paragraphs as the
   // segmenter meets them.
+  std::vector<Sentence> lines;
+  for (const CorpusParagraph* p : training) {
+    SplitSentences(*p, SentenceSplit::kLine, &lines);
+  }
   {
-    std::vector<Sentence> lines;
-    for (const CorpusParagraph* p : training) {
-      SplitSentences(*p, SentenceSplit::kLine, &lines);
-    }
     FormationStats stats;
     if (!TrainFormation(lines, folds, foldUnknown, options.formation,
                         dir + "/wordform.mdl", &stats, error)) {
@@ -323,6 +323,21 @@ bool TrainInto(const std::vector<CorpusParagraph>& corpus,
         "kept, %zu fold-unknown words (%.1f s)\n",
         stats.sentences, stats.atoms, stats.features, stats.keptFeatures,
         foldUnknown.size(), stats.seconds);
+  }
+
+  // Phase 4: the part-of-speech tagger, over whole paragraphs too.
+  {
+    PosTrainingStats stats;
+    if (!TrainPosTagger(lines, folds, core, options.tagger,
+                        dir + "/postag.mdl", &stats, error)) {
+      return false;
+    }
+    say("part-of-speech tagger: %ld sentences, %ld words, %ld tags, %ld "
+        "features learned, %ld kept with %ld weights, last pass %.4f right "
+        "(%.1f s)\n",
+        stats.sentences, stats.words, stats.tags, stats.features,
+        stats.keptFeatures, stats.weights, stats.lastPassAccuracy,
+        stats.seconds);
   }
 
   if (!heldOut.empty()) {

@@ -1,6 +1,6 @@
 // The trainer: builds every data file the segmenter reads (coreDict.dct,
 // BigramDict.dct, lexical.ctx, nr/ns/tr .dct and .ctx, wordform.mdl,
-// stopwords.txt) from
+// postag.mdl, stopwords.txt, splitwords.txt) from
 // an annotated corpus, optionally keeping part of it out for measurement.
 // Training is deterministic: the same corpus and options give byte-identical
 // files. Not thread-safe; runs on the calling thread.
@@ -14,6 +14,7 @@
 #include "tools/trainer/corpus_reader.h"
 #include "tools/trainer/formation_training.h"
 #include "tools/trainer/lexicon_counts.h"
+#include "tools/trainer/pos_training.h"
 #include "tools/trainer/role_counts.h"
 #include "tools/trainer/sentences.h"
 
@@ -61,6 +62,8 @@ struct TrainOptions {
   int unknownAsPlaces = 0;
   // The word-formation model (wordform.mdl) and the unknown-word class.
   FormationOptions formation;
+  // The part-of-speech tagger (postag.mdl).
+  PosTrainingOptions tagger;
 };
 
 // Trains from the paragraphs of a corpus. Progress and counts go to `log`

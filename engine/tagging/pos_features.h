@@ -1,0 +1,66 @@
+// The feature templates of the trained part-of-speech tagger
+// (engine/tagging/pos_tagger.h): what it knows of each word, computed once
+// per word (PosWordFacts), and the hashed feature keys of one position from
+// the words around it (±2) and the two tags before it. The trainer
+// (tools/trainer/pos_training.h) builds its features through these same
+// functions.
+//
+// Thread-safety: stateless functions; thread-safe.
+#ifndef VELDRA_ENGINE_TAGGING_POS_FEATURES_H_
+#define VELDRA_ENGINE_TAGGING_POS_FEATURES_H_
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace veldra {
+
+// Features of a position that do not depend on the tags chosen before it,
+// and those that do.
+constexpr int kPosStaticFeatures = 18;
+constexpr int kPosTagFeatures = 3;
+constexpr int kPosFeatures = kPosStaticFeatures + kPosTagFeatures;
+// The tag before the first word (no tag handle is 0).
+constexpr int kPosNoTag = 0;
+
+// What the tagger knows of one word.
+struct PosWordFacts {
+  uint64_t text = 0;     // hash of the word's bytes
+  uint64_t tagSet = 0;   // hash of the dictionary's tags; 0 when unlisted
+  uint32_t topTag = 0;   // the dictionary's most frequent tag; 0 unlisted
+  uint32_t first = 0;    // first character, last, last two
+  uint32_t last = 0;
+  uint32_t lastTwo = 0;
+  uint32_t shape = 0;    // length in characters (at most 8), kinds of the
+                         // first and last character, whether all one kind
+};
+
+// The facts of `word` (GBK) with the dictionary's `count` tags and their
+// frequencies (none: an unlisted word). `knownText` false leaves the
+// word's text out (a hash common to all such words), as the trainer does for
+// words the dictionary of the other folds lacks.
+PosWordFacts DescribeWord(std::string_view word, const int* tags,
+                          const int* frequencies, int count,
+                          bool knownText = true);
+
+// The facts of the padding before the first word and after the last.
+PosWordFacts PaddingBefore();
+PosWordFacts PaddingAfter();
+
+// Words of a sentence with two paddings on each side: facts[i + 2] is word
+// i. Fills `padded` from `words`.
+void PadSentence(const PosWordFacts* words, int count,
+                 std::vector<PosWordFacts>* padded);
+
+// The kPosStaticFeatures keys of word i of a padded sentence (i counts
+// words, not paddings).
+void StaticFeatures(const std::vector<PosWordFacts>& padded, int i,
+                    uint64_t* out);
+// The kPosTagFeatures keys of word i given the two tags before it
+// (kPosNoTag before the sentence).
+void TagFeatures(const std::vector<PosWordFacts>& padded, int i,
+                 int previous, int beforePrevious, uint64_t* out);
+
+}  // namespace veldra
+
+#endif  // VELDRA_ENGINE_TAGGING_POS_FEATURES_H_

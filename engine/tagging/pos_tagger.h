@@ -1,0 +1,115 @@
+// CPosTagger: the trained part-of-speech tagger. An averaged perceptron
+// tags the words of a result left to right, each from hashed features of
+// itself, its neighbours (±2), their characters, the dictionary's tags of
+// each and the two tags it chose before (engine/tagging/pos_features.h).
+// The weights are a flat table of feature keys, each with the few tags it
+// has a weight for (int16, pruned of tiny ones by the trainer).
+//
+// Thread-safety: the model is read-only after Load, and TagResult keeps its
+// per-sentence state in the caller's PosTagScratch, so one loaded model
+// serves any number of threads, each with its own scratch.
+#ifndef VELDRA_ENGINE_TAGGING_POS_TAGGER_H_
+#define VELDRA_ENGINE_TAGGING_POS_TAGGER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/lexicon/dictionary.h"
+#include "engine/segment/word_item.h"
+#include "engine/tagging/pos_features.h"
+
+namespace veldra {
+
+// Per-sentence buffers of TagResult.
+struct PosTagScratch {
+  std::vector<PosWordFacts> words;
+  std::vector<PosWordFacts> padded;
+  std::vector<int> keepTags;  // per word: a name tag to keep, or 0
+  std::vector<uint64_t> keys;    // per word: its kPosStaticFeatures keys
+  std::vector<uint32_t> found;   // and where their weights are (Find)
+  std::vector<int32_t> scores;
+};
+
+// One weight of a feature: the tag's index in the model's tag table.
+struct PosWeight {
+  uint16_t tag = 0;
+  int16_t weight = 0;
+};
+
+class CPosTagger {
+ public:
+  // Model contents, as the trainer writes them.
+  struct Weights {
+    double scale = 1;                // weight units per score unit
+    std::vector<int32_t> tags;       // tag handles, ascending
+    std::vector<uint64_t> keys;      // feature keys, ascending
+    std::vector<uint32_t> ends;      // feature k's weights end at ends[k]
+    std::vector<PosWeight> weights;  // by feature, then by tag
+  };
+
+  // Loads a model file. A missing file is no error (the model stays empty,
+  // tags nothing, and missingFile names it); one that is there but cannot
+  // be opened, or is malformed, is: false, *error names the file. A model
+  // of no tags loads and tags nothing.
+  bool Load(const std::string& path, std::string* error = nullptr);
+  static bool Write(const Weights& model, const std::string& path,
+                    std::string* error);
+  void Clear();
+  const std::string& missingFile() const { return missingFile_; }
+  // Without a model, or with one without tags, nothing is tagged.
+  bool empty() const { return data_ == nullptr || data_->weights.tags.empty(); }
+  // Shares `other`'s loaded contents, which never change after loading.
+  void ShareFrom(const CPosTagger& other) {
+    data_ = other.data_;
+    missingFile_ = other.missingFile_;
+  }
+  // The loaded contents (empty without a model).
+  const Weights& weights() const;
+
+  // Index of a tag handle in the tag table, or -1.
+  int TagIndex(int tag) const;
+  // Adds the weights of `count` feature keys to scores[0 .. tags - 1].
+  void AddScores(const uint64_t* keys, int count, int32_t* scores) const;
+
+  // Tags the words of `items` (a result: "始##始", the words, "末##末", an
+  // empty text) with the model, looking each word up in `dictionary`. A
+  // word whose tag is a person or place name (nr, ns, or their class tags)
+  // that the dictionary does not list for it, a name a recognizer found,
+  // keeps that tag unless the model prefers another by at least
+  // `nameMargin` score units. Without a model nothing changes.
+  void TagResult(WordItem* items, const CDictionary& dictionary,
+                 double nameMargin, PosTagScratch* scratch) const;
+
+ private:
+  // A slot of the table over the feature keys: the key's low 32 bits
+  // (its high bits chose the slot) and where its weights are, first
+  // weight << 8 | count; 0 is an empty slot. Eight bytes, so that the
+  // table of a few hundred thousand features stays in the caches.
+  struct Slot {
+    uint32_t check = 0;
+    uint32_t weights = 0;
+  };
+  struct Model {
+    Weights weights;
+    std::vector<Slot> table;  // open addressing, a power of two
+    int shift = 64;
+    // The weights of `key` as first << 8 | count, or 0.
+    uint32_t Find(uint64_t key) const;
+    void Prefetch(uint64_t key) const;
+  };
+  int Choose(const int32_t* scores, int keepTag, double nameMargin) const;
+  // Adds the weights Find gave (first << 8 | count) to `scores`.
+  void AddFound(const uint32_t* found, int count, int32_t* scores) const;
+  // Looks ahead of word i of `words`: where the static features' weights
+  // are (scratch->found), fetching slots and weights before they are read.
+  void FindStatic(int words, int i, PosTagScratch* scratch) const;
+
+  std::shared_ptr<const Model> data_;
+  std::string missingFile_;
+};
+
+}  // namespace veldra
+
+#endif  // VELDRA_ENGINE_TAGGING_POS_TAGGER_H_
