@@ -7,8 +7,6 @@ namespace veldra {
 
 namespace {
 
-constexpr std::uint32_t kFnvBasis = 2166136261u;
-constexpr std::uint32_t kFnvPrime = 16777619u;
 constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 
 // Slot of a pair key in a table of `mask` + 1 slots.
