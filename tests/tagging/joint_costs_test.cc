@@ -10,17 +10,13 @@
 #include "engine/text/class_words.h"
 #include "engine/text/tag_handle.h"
 #include "gtest/gtest.h"
+#include "tests/common/file_contents.h"
 #include "tests/tagging/tagging_fixture.h"
 
 namespace veldra {
 namespace {
 
-void WriteAll(const std::string& path, const std::string& content) {
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-  }
-}
+using test::WriteAll;
 
 TEST(SplitWordsTest, LoadsCountsAndNamesTheBadLine) {
   TaggingTempDir dir;

@@ -11,28 +11,14 @@
 #include "engine/text/class_words.h"
 #include "engine/text/tag_handle.h"
 #include "gtest/gtest.h"
+#include "tests/common/file_contents.h"
 #include "tests/tagging/tagging_fixture.h"
 
 namespace veldra {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::string content;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
-    std::fclose(f);
-  }
-  return content;
-}
-
-void WriteAll(const std::string& path, const std::string& content) {
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-  }
-}
+using test::ReadAll;
+using test::WriteAll;
 
 struct Tagged {
   std::string word;
