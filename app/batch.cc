@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -198,13 +197,8 @@ BatchOutcome RunBatch(const ScanResult& scan, const BatchOptions& options,
       std::min<size_t>(options.jobs < 1 ? 1 : options.jobs, jobs.size()));
   std::unique_ptr<CSegmenterPool> adapted;
   if (options.adapt) {
-    const std::string listPath = scan.outputDir + kDiscoveredWordsFile;
-    if (std::find(scan.classNames.begin(), scan.classNames.end(),
-                  std::string(kDiscoveredWordsFile, std::strlen(kDiscoveredWordsFile) - 4)) !=
-        scan.classNames.end()) {
-      *error = "the word list " + listPath +
-               " would be the summary of the class of that name; rename "
-               "that class folder";
+    std::string listPath;
+    if (!DiscoveredWordsPath(scan, &listPath, error)) {
       return BatchOutcome::NoWordList;
     }
     CCandidateTable table;

@@ -1,6 +1,7 @@
 #include "app/discovered_words.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/document_encoding.h"
 #include "app/file_io.h"
@@ -15,6 +16,21 @@ std::string InEncoding(const std::string& gbk, TextEncoding encoding) {
 }
 
 }  // namespace
+
+bool DiscoveredWordsPath(const ScanResult& scan, std::string* path,
+                         std::string* error) {
+  *path = scan.outputDir + kDiscoveredWordsFile;
+  const std::string className(kDiscoveredWordsFile,
+                              std::strlen(kDiscoveredWordsFile) - 4);
+  if (std::find(scan.classNames.begin(), scan.classNames.end(), className) ==
+      scan.classNames.end()) {
+    return true;
+  }
+  *error = "the word list " + *path +
+           " would be the summary of the class of that name; rename that "
+           "class folder";
+  return false;
+}
 
 std::string FormatDiscoveredWords(const std::vector<DiscoveredWord>& words,
                                   uint64_t documents, TextEncoding encoding) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch.h"
 #include "app/candidate_table.h"
 #include "engine/text/encoding.h"
 
@@ -19,6 +20,12 @@ namespace veldra {
 
 // The file name every adaptive batch run writes in its output root.
 inline constexpr char kDiscoveredWordsFile[] = "discovered-words.txt";
+
+// Where an adaptive run over `scan` writes its list: the output root's
+// kDiscoveredWordsFile. False with *error when a class folder of that name
+// would write its summary there (checked before the first pass).
+bool DiscoveredWordsPath(const ScanResult& scan, std::string* path,
+                         std::string* error);
 
 // The text of the list in `encoding` (UTF-8 or GBK), after a header that
 // names the documents the words were learned from.

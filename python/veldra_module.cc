@@ -509,6 +509,17 @@ PyScan ScanRun(const py::bytes& workDir) {
   return result;
 }
 
+// The word list's path of an adaptive run over a scan; ValueError when a
+// class folder would write its summary there.
+py::bytes WordListPath(const PyScan& scanned) {
+  std::string path;
+  std::string error;
+  if (!DiscoveredWordsPath(scanned.scan, &path, &error)) {
+    Raise(PyExc_ValueError, error);
+  }
+  return py::bytes(path);
+}
+
 // Plans the run over a scan: what `veldra batch` does before its first
 // document (the output folders are made).
 py::dict PlanRun(const PyScan& scanned, bool detect,
@@ -802,6 +813,7 @@ PYBIND11_MODULE(_veldra, m) {
       .def_property_readonly("status",
                              [](const PyScan& s) { return s.scan.status; });
   m.def("scan_work_dir", &ScanRun, py::arg("work_dir"));
+  m.def("discovered_words_path", &WordListPath, py::arg("scan"));
   m.def("plan_run", &PlanRun, py::arg("scan"), py::arg("detect"),
         py::arg("encoding"), py::arg("utf8_when_all_utf8"));
   m.def("check_user_dicts", &CheckUserDicts, py::arg("paths"),

@@ -415,8 +415,8 @@ def _run_on(client, args, scan, config, detect, encoding, missing):
     groups = _groups(jobs, size)
     discovered = None
     if args.adapt:
-        config, discovered = _discover(client, args, scan, config, detect,
-                                       plan, groups)
+        config, discovered, lost = _discover(client, args, scan, config,
+                                             detect, plan, groups)
         if config is None:
             return 1
     progress = _Progress(args.quiet, len(jobs),
@@ -424,6 +424,10 @@ def _run_on(client, args, scan, config, detect, encoding, missing):
     for warning in list(missing) + plan["warnings"]:
         progress.warn(warning)
     progress.failures += plan["failures"]
+    if discovered is not None:
+        for warning in lost:
+            progress.warn(warning)
+        progress.failures += len(lost)
 
     options = (not args.keep_stop_words, args.tags, detect,
                plan["output_encoding"])
@@ -493,40 +497,50 @@ def _discover(client, args, scan, config, detect, plan, groups):
     """The first pass of an adaptive run: gathers the candidates of every
     document on the workers, adds them up here in document order, writes
     the word list and returns the configuration of the second pass (the
-    list as one more user dictionary) and the number of words kept, or
-    (None, None) when the list cannot be written."""
+    list as one more user dictionary), the number of words kept and a
+    warning for each task given up on, or (None, None, None) when there
+    can be no list."""
     data_dir, stages, user_dicts, user_dict_encoding = config
+    try:
+        list_path = os.fsdecode(_veldra.discovered_words_path(scan))
+    except ValueError as e:
+        _error("no word list: %s" % e)
+        return None, None, None
     options = (detect, plan["output_encoding"])
     futures = client.map(_gather_documents, [config] * len(groups),
                          [options] * len(groups), groups, pure=False)
     table = _veldra.CandidateTable()
     progress = _Progress(args.quiet, len(plan["jobs"]),
                          "pass 1 of 2, gathering words: ")
-    for future in futures:
+    lost = []
+    for k, future in enumerate(futures):
         try:
             group = future.result(timeout=args.timeout)
         except (TimeoutError, asyncio.TimeoutError):
-            # The documents of a lost task add no words; the second pass
-            # reports what is wrong with them.
+            # The words of its documents are missing from the list, so the
+            # list is not what the batch would choose: the run fails.
             future.cancel()
             group = []
+            lost.append(
+                "gave up gathering words from %d document%s from %s: no "
+                "result within %g s (--timeout); the word list lacks their "
+                "words" % (len(groups[k]), "" if len(groups[k]) == 1 else "s",
+                           os.fsdecode(groups[k][0][0]), args.timeout))
         else:
             future.release()
         for nbytes, candidates in group:
             table.add_document(candidates)
             progress.document(nbytes)
     progress.clear()
-    list_path = os.path.join(os.fsdecode(scan.output_dir),
-                             _veldra.DISCOVERED_WORDS_FILE)
     try:
         kept = table.select_and_write(data_dir, stages, list(user_dicts),
                                       user_dict_encoding, list_path,
                                       user_dict_encoding)
     except OSError as e:
         _error("no word list: %s" % e)
-        return None, None
+        return None, None, None
     return (data_dir, stages, user_dicts + (list_path,),
-            user_dict_encoding), kept
+            user_dict_encoding), kept, lost
 
 
 def main(argv=None):

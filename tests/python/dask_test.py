@@ -149,6 +149,17 @@ class DaskTest(unittest.TestCase):
         with open(listed, encoding="utf-8") as f:
             words = [line.split()[0] for line in f if not line.startswith("#")]
         self.assertEqual(sorted(words), sorted(invented))
+        # A class folder whose summary would be the list stops the run
+        # before the first pass, as the batch stops.
+        os.rename(os.path.join(work, "乙"), os.path.join(work, "discovered-words"))
+        shutil.rmtree(os.path.join(self.tmp, "Split"))
+        for run in (run_batch(work, "--adapt"),
+                    subprocess.run(dask_command(work, "--adapt"),
+                                   stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, timeout=600)):
+            self.assertEqual(run.returncode, 1, run.stderr)
+            self.assertIn(b"rename that class folder", run.stderr)
+            self.assertFalse(os.path.exists(listed))
 
     def test_bad_runs_stop_before_a_cluster_with_one_line(self):
         work = os.path.join(self.tmp, "work")
@@ -206,6 +217,16 @@ class DaskTest(unittest.TestCase):
         for name in classes:
             self.assertTrue(os.path.isfile(os.path.join(split, name + ".txt")),
                             name)
+        shutil.rmtree(split)
+        # Late tasks of the first pass of an adaptive run leave words out
+        # of the list: said, and the run fails.
+        run = subprocess.run(dask_command(work, "--workers", "1", "--adapt",
+                                          "--timeout", "0.000001"),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             timeout=600)
+        self.assertEqual(run.returncode, 1, run.stderr[-3000:])
+        self.assertIn(b"gave up gathering words", run.stderr)
+        self.assertNotIn(b"Traceback", run.stderr)
         shutil.rmtree(split)
         # Ctrl-C reaches the driver and its workers (one process group, as
         # on a terminal): one line, exit 130.
