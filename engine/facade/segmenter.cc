@@ -96,8 +96,8 @@ bool CSegmenter::SegmentSentence(const char* chunk) {
               scores_);
   if ((stageMask_ & STAGE_TAGGER) && segment_.resultCount > 0) {
     // Only the best result: the ranking has used the hidden-Markov tags.
-    m.posTagger().TagResult(ranked_[0].data(), core, kNameTagMargin,
-                            &posScratch_);
+    m.posTagger().TagResult(ranked_[0].data(), core, m.wordRecords(),
+                            kNameTagMargin, &posScratch_);
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/text/gbk.h"
+#include "engine/text/tag_handle.h"
 
 namespace veldra {
 
@@ -56,10 +57,40 @@ uint32_t CharacterCode(const char* text, int length) {
 
 }  // namespace
 
+PosTagFacts DescribeTags(const int* tags, const int* frequencies, int count) {
+  PosTagFacts facts;
+  if (count <= 0) return facts;
+  std::array<int, kMaxPosDictionaryTags> sorted{};
+  const int n = std::min<int>(count, static_cast<int>(sorted.size()));
+  int best = 0;
+  for (int k = 0; k < n; ++k) {
+    sorted[k] = tags[k];
+    facts.listsPerson = facts.listsPerson || tags[k] == kTagNr;
+    facts.listsPlace = facts.listsPlace || tags[k] == kTagNs;
+    if (frequencies[k] > frequencies[best] ||
+        (frequencies[k] == frequencies[best] && tags[k] < tags[best])) {
+      best = k;
+    }
+  }
+  std::sort(sorted.begin(), sorted.begin() + n);
+  uint64_t set = 0x5EED;
+  for (int k = 0; k < n; ++k) set = Mix(set, static_cast<uint64_t>(sorted[k]));
+  facts.tagSet = set == 0 ? 1 : set;
+  facts.topTag = static_cast<uint32_t>(tags[best]);
+  return facts;
+}
+
 PosWordFacts DescribeWord(std::string_view word, const int* tags,
                           const int* frequencies, int count, bool knownText) {
+  return DescribeWord(word, DescribeTags(tags, frequencies, count), knownText);
+}
+
+PosWordFacts DescribeWord(std::string_view word, const PosTagFacts& tags,
+                          bool knownText) {
   PosWordFacts facts;
   facts.text = knownText ? HashBytes(word) : kHiddenText;
+  facts.tagSet = tags.tagSet;
+  facts.topTag = tags.topTag;
   // Characters: a byte from 0x80 up leads a double-byte character.
   int characters = 0;
   size_t lastAt = 0, beforeLastAt = 0;
@@ -92,23 +123,6 @@ PosWordFacts DescribeWord(std::string_view word, const int* tags,
   }
   facts.shape = static_cast<uint32_t>(std::min(characters, kMaxShapeLength)) |
                 firstKind << 4 | lastKind << 8 | (oneKind ? 1u << 12 : 0u);
-  if (count > 0) {
-    std::array<int, 32> sorted{};
-    const int n = std::min<int>(count, static_cast<int>(sorted.size()));
-    int best = 0;
-    for (int k = 0; k < n; ++k) {
-      sorted[k] = tags[k];
-      if (frequencies[k] > frequencies[best] ||
-          (frequencies[k] == frequencies[best] && tags[k] < tags[best])) {
-        best = k;
-      }
-    }
-    std::sort(sorted.begin(), sorted.begin() + n);
-    uint64_t set = 0x5EED;
-    for (int k = 0; k < n; ++k) set = Mix(set, static_cast<uint64_t>(sorted[k]));
-    facts.tagSet = set == 0 ? 1 : set;
-    facts.topTag = static_cast<uint32_t>(tags[best]);
-  }
   return facts;
 }
 

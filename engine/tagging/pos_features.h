@@ -20,8 +20,20 @@ namespace veldra {
 constexpr int kPosStaticFeatures = 18;
 constexpr int kPosTagFeatures = 3;
 constexpr int kPosFeatures = kPosStaticFeatures + kPosTagFeatures;
+// The most dictionary tags of a word the features read.
+constexpr int kMaxPosDictionaryTags = 32;
 // The tag before the first word (no tag handle is 0).
 constexpr int kPosNoTag = 0;
+
+// What the dictionary says of one word, as the features read it.
+// The name tags tell the tagger whether a name tag a recognizer gave the
+// word is the dictionary's own.
+struct PosTagFacts {
+  uint64_t tagSet = 0;  // hash of the dictionary's tags; 0 when unlisted
+  uint32_t topTag = 0;  // the dictionary's most frequent tag; 0 unlisted
+  bool listsPerson = false;  // nr among the tags
+  bool listsPlace = false;   // ns among the tags
+};
 
 // What the tagger knows of one word.
 struct PosWordFacts {
@@ -35,12 +47,20 @@ struct PosWordFacts {
                          // first and last character, whether all one kind
 };
 
+// The facts of the dictionary's `count` tags of a word and their
+// frequencies (none: an unlisted word); only the first
+// kMaxPosDictionaryTags count.
+PosTagFacts DescribeTags(const int* tags, const int* frequencies, int count);
+
 // The facts of `word` (GBK) with the dictionary's `count` tags and their
-// frequencies (none: an unlisted word). `knownText` false leaves the
-// word's text out (a hash common to all such words), as the trainer does for
-// words the dictionary of the other folds lacks.
+// frequencies (none: an unlisted word), or with their facts already made.
+// `knownText` false leaves the word's text out (a hash common to all such
+// words), as the trainer does for words the dictionary of the other folds
+// lacks.
 PosWordFacts DescribeWord(std::string_view word, const int* tags,
                           const int* frequencies, int count,
+                          bool knownText = true);
+PosWordFacts DescribeWord(std::string_view word, const PosTagFacts& tags,
                           bool knownText = true);
 
 // The facts of the padding before the first word and after the last.

@@ -22,8 +22,6 @@ constexpr char kMagic[8] = {'V', 'L', 'D', 'P', 'O', 'S', '0', '1'};
 // A feature's weights are counted in 8 bits and found in 24.
 constexpr uint32_t kMaxTags = 255;
 constexpr uint32_t kMaxWeights = (1u << 24) - 1;
-// The most dictionary tags of a word the features read.
-constexpr int kMaxDictionaryTags = 32;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -305,8 +303,23 @@ int CPosTagger::Choose(const int32_t* scores, int keepTag,
   return best;
 }
 
+PosTagFacts CPosTagger::LookUpTags(std::string_view text,
+                                   const CDictionary& dictionary,
+                                   const CWordRecords* records) {
+  if (records != nullptr && CWordRecords::Answers(text)) {
+    const LexicalRecord* record = records->Find(text);
+    return record == nullptr ? PosTagFacts{} : records->posTags(*record);
+  }
+  int tags[kMaxPosDictionaryTags];
+  int frequencies[kMaxPosDictionaryTags];
+  int count = 0;
+  dictionary.ListTagsOf(text, tags, frequencies, kMaxPosDictionaryTags, &count);
+  return DescribeTags(tags, frequencies, count);
+}
+
 void CPosTagger::TagResult(WordItem* items, const CDictionary& dictionary,
-                           double nameMargin, PosTagScratch* scratch) const {
+                           const CWordRecords* records, double nameMargin,
+                           PosTagScratch* scratch) const {
   if (empty()) return;
   int n = 0;
   while (n < kResultItems && items[n].text[0] != '\0') ++n;
@@ -317,18 +330,17 @@ void CPosTagger::TagResult(WordItem* items, const CDictionary& dictionary,
   if (last <= first) return;
   scratch->words.clear();
   scratch->keepTags.clear();
-  int tags[kMaxDictionaryTags];
-  int frequencies[kMaxDictionaryTags];
   for (int k = first; k < last; ++k) {
     const std::string_view text = LookupText(items[k].text);
-    int count = 0;
-    dictionary.ListTagsOf(text, tags, frequencies, kMaxDictionaryTags, &count);
-    scratch->words.push_back(DescribeWord(text, tags, frequencies, count));
+    const PosTagFacts tags = LookUpTags(text, dictionary, records);
+    scratch->words.push_back(DescribeWord(text, tags));
+    // A name tag the dictionary lists for the word is no recognizer's.
     int keep = 0;
     if (IsNameTag(items[k].tag)) {
       keep = std::abs(items[k].tag);
-      for (int t = 0; t < count; ++t) {
-        if (tags[t] == keep) keep = 0;
+      if ((keep == kTagNr && tags.listsPerson) ||
+          (keep == kTagNs && tags.listsPlace)) {
+        keep = 0;
       }
     }
     scratch->keepTags.push_back(keep);

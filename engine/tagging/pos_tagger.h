@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/lexicon/dictionary.h"
 #include "engine/segment/word_item.h"
 #include "engine/tagging/pos_features.h"
+#include "engine/tagging/word_records.h"
 
 namespace veldra {
 
@@ -74,13 +76,16 @@ class CPosTagger {
   void AddScores(const uint64_t* keys, int count, int32_t* scores) const;
 
   // Tags the words of `items` (a result: "始##始", the words, "末##末", an
-  // empty text) with the model, looking each word up in `dictionary`. A
+  // empty text) with the model, reading each word's dictionary tags from
+  // `records` (the word records of `dictionary`; null: looked up in
+  // `dictionary`). A
   // word whose tag is a person or place name (nr, ns, or their class tags)
   // that the dictionary does not list for it, a name a recognizer found,
   // keeps that tag unless the model prefers another by at least
   // `nameMargin` score units. Without a model nothing changes.
   void TagResult(WordItem* items, const CDictionary& dictionary,
-                 double nameMargin, PosTagScratch* scratch) const;
+                 const CWordRecords* records, double nameMargin,
+                 PosTagScratch* scratch) const;
 
  private:
   // A slot of the table over the feature keys: the key's low 32 bits
@@ -99,6 +104,10 @@ class CPosTagger {
     uint32_t Find(uint64_t key) const;
     void Prefetch(uint64_t key) const;
   };
+  // The facts of the dictionary's tags of `text`.
+  static PosTagFacts LookUpTags(std::string_view text,
+                                const CDictionary& dictionary,
+                                const CWordRecords* records);
   int Choose(const int32_t* scores, int keepTag, double nameMargin) const;
   // Adds the weights Find gave (first << 8 | count) to `scores`.
   void AddFound(const uint32_t* found, int count, int32_t* scores) const;

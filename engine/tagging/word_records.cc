@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace veldra {
 
@@ -56,6 +57,44 @@ bool AllBucketsSorted(const CDictionary& dictionary) {
   return true;
 }
 
+// Numbers the distinct part-of-speech facts of the core words, the
+// unlisted word's (empty) facts first.
+class PosTagNumbers {
+ public:
+  explicit PosTagNumbers(std::vector<PosTagFacts>* table) : table_(table) {
+    table_->assign(1, PosTagFacts{});
+  }
+  std::uint32_t Number(const PosTagFacts& facts) {
+    const Key key{facts.tagSet, facts.topTag,
+                  static_cast<std::uint8_t>(facts.listsPerson |
+                                            facts.listsPlace << 1)};
+    auto [it, added] = numbers_.try_emplace(
+        key, static_cast<std::uint32_t>(table_->size()));
+    if (added) table_->push_back(facts);
+    return it->second;
+  }
+
+ private:
+  struct Key {
+    std::uint64_t tagSet;
+    std::uint32_t topTag;
+    std::uint8_t names;
+    bool operator==(const Key& o) const {
+      return tagSet == o.tagSet && topTag == o.topTag && names == o.names;
+    }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      // The tag set is a hash already.
+      return static_cast<std::size_t>(k.tagSet ^
+                                      (std::uint64_t{k.topTag} << 8 | k.names) *
+                                          0x9E3779B97F4A7C15ull);
+    }
+  };
+  std::vector<PosTagFacts>* table_;
+  std::unordered_map<Key, std::uint32_t, KeyHash> numbers_;
+};
+
 }  // namespace
 
 LexicalRecord& CWordRecords::Intern(std::string_view text) {
@@ -65,9 +104,20 @@ LexicalRecord& CWordRecords::Intern(std::string_view text) {
 }
 
 void CWordRecords::AddCore(const CDictionary& core, int maxListed) {
+  PosTagNumbers posNumbers(&posTags_);
+  int tags[kMaxPosDictionaryTags];
+  int frequencies[kMaxPosDictionaryTags];
   ForEachWord(core, [&](std::string_view text, const DictEntry* entries,
                         int count) {
     LexicalRecord& record = Intern(text);
+    // The tagger's facts: the tags as a lookup lists them, in order.
+    const int listed = std::min(count, kMaxPosDictionaryTags);
+    for (int k = 0; k < listed; ++k) {
+      tags[k] = entries[k].tag;
+      frequencies[k] = entries[k].frequency;
+    }
+    record.posTags =
+        posNumbers.Number(DescribeTags(tags, frequencies, listed));
     // The sum the role taggers take: the first listed frequencies.
     double sum = 0;
     for (int k = 0; k < std::min(count, maxListed); ++k) {

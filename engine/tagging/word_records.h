@@ -1,7 +1,8 @@
 // CWordRecords: what the role taggers ask the dictionaries about a word,
 // gathered at load into one record per word text, found by one probe. A
 // record holds the core dictionary's answer (whether it lists the word, and
-// the logarithm of its summed tag frequencies) and, for each of the person,
+// the logarithm of its summed tag frequencies, and what the trained
+// part-of-speech tagger reads of its tags) and, for each of the person,
 // place and transliteration role dictionaries, the word's role candidates
 // with their costs and whether the word is listed as split. The costs are
 // the taggers' own expressions, evaluated once on the same statistics, so
@@ -26,6 +27,7 @@
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
 #include "engine/lexicon/text_ids.h"
+#include "engine/tagging/pos_features.h"
 
 namespace veldra {
 
@@ -44,6 +46,7 @@ struct LexicalRecord {
     bool split = false;       // listed under the split role
   };
   bool inCore = false;
+  std::uint32_t posTags = 0;  // CWordRecords::posTags; 0: not in the core
   double coreLogSum = 0;  // ln(sum of the listed core frequencies + 1)
   Roles roles[kRecordKinds];
 };
@@ -74,6 +77,12 @@ class CWordRecords {
   const RoleCandidate* candidates(const LexicalRecord::Roles& roles) const {
     return candidates_.data() + roles.first;
   }
+  // The facts of the core dictionary's tags of the word (at most the
+  // tagger's kMaxPosDictionaryTags), as the part-of-speech tagger reads
+  // them; empty for a word the core dictionary does not list.
+  const PosTagFacts& posTags(const LexicalRecord& record) const {
+    return posTags_[record.posTags];
+  }
   int size() const { return ids_.size(); }
 
  private:
@@ -86,6 +95,7 @@ class CWordRecords {
   CTextIds ids_;
   std::vector<LexicalRecord> records_;  // by id
   std::vector<RoleCandidate> candidates_;
+  std::vector<PosTagFacts> posTags_;  // distinct facts; [0] is unlisted
 };
 
 }  // namespace veldra

@@ -81,7 +81,8 @@ class PosTaggerTest : public ::testing::Test {
   }
   std::vector<int> Tags(Result* result, double nameMargin = 0) {
     PosTagScratch scratch;
-    tagger_.TagResult(result->data(), dictionary_, nameMargin, &scratch);
+    tagger_.TagResult(result->data(), dictionary_, nullptr, nameMargin,
+                      &scratch);
     std::vector<int> tags;
     for (int k = 0; (*result)[k].text[0] != '\0'; ++k) {
       tags.push_back((*result)[k].tag);

@@ -73,15 +73,12 @@ void ExpectSameSegments(CSpan& looked, CSpan& recorded,
   }
 }
 
-TEST(WordRecordsTest, TaggersReadWhatTheyWouldLookUp) {
-  ShippedModels m;
-  LoadShipped(&m);
-  ASSERT_GT(m.records.size(), 0);
-  // Words of every role dictionary and of the core dictionary, and texts
-  // the lookups take apart: the markers, one-byte words (looked up by
-  // copy), spaces at either end (trimmed), "." and "-" after a Chinese
-  // character (the transliteration model's full-width forms), words no
-  // dictionary holds, an over-long word.
+// Words of every role dictionary and of the core dictionary, and texts the
+// lookups take apart: the markers, one-byte words (looked up by copy),
+// spaces at either end (trimmed), "." and "-" after a Chinese character
+// (the transliteration model's full-width forms), words no dictionary
+// holds, an over-long word.
+std::vector<std::string> WordsOfEveryShape(const ShippedModels& m) {
   std::vector<std::string> words = {
       "始##始", "张", ".", "阿", ".", "阿", "-", " 张", "张 ", "张 三",
       "ab", "××", "。", "，", "弢弢", std::string(98, 'x'), "末##末"};
@@ -91,6 +88,14 @@ TEST(WordRecordsTest, TaggersReadWhatTheyWouldLookUp) {
   std::vector<std::string> core;
   AddWords(m.core, &core);
   for (std::size_t i = 0; i < core.size(); i += 7) words.push_back(core[i]);
+  return words;
+}
+
+TEST(WordRecordsTest, TaggersReadWhatTheyWouldLookUp) {
+  ShippedModels m;
+  LoadShipped(&m);
+  ASSERT_GT(m.records.size(), 0);
+  const std::vector<std::string> words = WordsOfEveryShape(m);
 
   for (int kind = Person; kind <= Transliteration; ++kind) {
     CSpan looked;
@@ -109,6 +114,40 @@ TEST(WordRecordsTest, TaggersReadWhatTheyWouldLookUp) {
       ExpectSameSegments(looked, recorded, part, m, kind);
     }
   }
+}
+
+// The part-of-speech tagger's facts of a word's core tags, from its record,
+// are those of the tags a lookup lists; a word only the role dictionaries
+// hold has the facts of an unlisted word.
+TEST(WordRecordsTest, PosTagFactsAreThoseOfTheLookedUpTags) {
+  ShippedModels m;
+  LoadShipped(&m);
+  std::vector<std::string> words = WordsOfEveryShape(m);
+  std::vector<std::string> core;
+  AddWords(m.core, &core);
+  words.insert(words.end(), core.begin(), core.end());
+  int answered = 0, listed = 0, names = 0;
+  for (const std::string& word : words) {
+    if (!CWordRecords::Answers(word)) continue;
+    ++answered;
+    int tags[kMaxPosDictionaryTags];
+    int frequencies[kMaxPosDictionaryTags];
+    int count = 0;
+    m.core.ListTagsOf(word, tags, frequencies, kMaxPosDictionaryTags, &count);
+    const PosTagFacts looked = DescribeTags(tags, frequencies, count);
+    const LexicalRecord* record = m.records.Find(word);
+    const PosTagFacts recorded =
+        record == nullptr ? PosTagFacts{} : m.records.posTags(*record);
+    ASSERT_EQ(recorded.tagSet, looked.tagSet) << word;
+    ASSERT_EQ(recorded.topTag, looked.topTag) << word;
+    ASSERT_EQ(recorded.listsPerson, looked.listsPerson) << word;
+    ASSERT_EQ(recorded.listsPlace, looked.listsPlace) << word;
+    listed += count > 0;
+    names += looked.listsPerson || looked.listsPlace;
+  }
+  // The comparison saw words of each kind.
+  EXPECT_GT(answered, listed);
+  EXPECT_GT(names, 0);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(PosTrainingTest, TagsItsTrainingSentencesAsTheCorpus) {
     for (const CorpusToken& t : p.tokens) std::strcpy(result[k++].text, t.word.c_str());
     std::strcpy(result[k++].text, kEndMarker);
     result[k].text[0] = '\0';
-    tagger.TagResult(result.data(), dictionary_, 0, &scratch);
+    tagger.TagResult(result.data(), dictionary_, nullptr, 0, &scratch);
     for (size_t i = 0; i < p.tokens.size(); ++i) {
       EXPECT_EQ(TagName(result[i + 1].tag), TagName(p.tokens[i].tag))
           << "line " << p.lineNumber << " word " << i;

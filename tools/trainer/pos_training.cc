@@ -17,7 +17,6 @@ namespace {
 
 // Weights are quantized into int16 with the largest at this magnitude.
 constexpr double kQuantizedMax = 32000;
-constexpr int kMaxDictionaryTags = 32;
 // The order of the sentences is shuffled between passes from this seed.
 constexpr uint32_t kShuffleSeed = 19980101;
 
@@ -174,8 +173,8 @@ TrainingSet Describe(const std::vector<Sentence>& sentences,
   }
   std::sort(set.tags.begin(), set.tags.end());
   set.tags.erase(std::unique(set.tags.begin(), set.tags.end()), set.tags.end());
-  int tags[kMaxDictionaryTags];
-  int frequencies[kMaxDictionaryTags];
+  int tags[kMaxPosDictionaryTags];
+  int frequencies[kMaxPosDictionaryTags];
   for (const Sentence& s : sentences) {
     if (s.count == 0) continue;
     const int fold = folds.FoldOf(s.paragraph);
@@ -187,7 +186,7 @@ TrainingSet Describe(const std::vector<Sentence>& sentences,
       const bool known = folds.KnowsOutside(token.word, fold);
       int count = 0;
       if (known) {
-        dictionary.ListTagsOf(text, tags, frequencies, kMaxDictionaryTags,
+        dictionary.ListTagsOf(text, tags, frequencies, kMaxPosDictionaryTags,
                               &count);
       }
       set.facts.push_back(DescribeWord(
