@@ -22,6 +22,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 CModel::CModel() {
   // The word net reads the core dictionary one atom at a time.
   coreDict_.IndexPrefixes();
+  // The bigram graph reads the pair table; the dictionary answers only the
+  // pairs the table leaves to it.
+  bigramDict_.SkipIndex();
 }
 
 CModel::~CModel() = default;

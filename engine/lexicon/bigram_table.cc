@@ -9,8 +9,10 @@ namespace {
 
 constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 
-// Slot of a pair key in a table of `mask` + 1 slots.
-inline std::size_t PairHome(std::uint64_t key, std::size_t mask) {
+// Slot of the pair (first, second) in a table of `mask` + 1 slots.
+inline std::size_t PairHome(std::uint32_t first, std::uint32_t second,
+                            std::size_t mask) {
+  const std::uint64_t key = (std::uint64_t{first} << 32) | second;
   return static_cast<std::size_t>((key * kGolden) >> 32) & mask;
 }
 
@@ -18,12 +20,13 @@ inline std::size_t PairHome(std::uint64_t key, std::size_t mask) {
 
 int CBigramTable::PairFrequency(int a, int b) const {
   if (a == kNoWord || b == kNoWord || pairs_.empty()) return 0;
-  const std::uint64_t key = PairKey(a, b);
+  const auto first = static_cast<std::uint32_t>(a);
+  const auto second = static_cast<std::uint32_t>(b);
   const std::size_t mask = pairs_.size() - 1;
-  for (std::size_t i = PairHome(key, mask);; i = (i + 1) & mask) {
+  for (std::size_t i = PairHome(first, second, mask);; i = (i + 1) & mask) {
     const PairSlot& slot = pairs_[i];
-    if (slot.key == key) return slot.frequency;
-    if (slot.key == kEmptyKey) return 0;
+    if (slot.first == first && slot.second == second) return slot.frequency;
+    if (slot.first == kNoSlot) return 0;
   }
 }
 
@@ -33,24 +36,26 @@ void CBigramTable::GrowPairs() {
   pairs_.assign(old.empty() ? 1024 : old.size() * 2, PairSlot{});
   const std::size_t mask = pairs_.size() - 1;
   for (const PairSlot& slot : old) {
-    if (slot.key == kEmptyKey) continue;
-    std::size_t i = PairHome(slot.key, mask);
-    while (pairs_[i].key != kEmptyKey) i = (i + 1) & mask;
+    if (slot.first == kNoSlot) continue;
+    std::size_t i = PairHome(slot.first, slot.second, mask);
+    while (pairs_[i].first != kNoSlot) i = (i + 1) & mask;
     pairs_[i] = slot;
   }
 }
 
-void CBigramTable::PutPair(std::uint64_t key, int frequency) {
+void CBigramTable::PutPair(std::uint32_t first, std::uint32_t second,
+                           int frequency) {
   if (3 * (static_cast<std::size_t>(pairCount_) + 1) > 2 * pairs_.size()) {
     GrowPairs();
   }
   const std::size_t mask = pairs_.size() - 1;
-  std::size_t i = PairHome(key, mask);
-  while (pairs_[i].key != kEmptyKey && pairs_[i].key != key) {
+  std::size_t i = PairHome(first, second, mask);
+  while (pairs_[i].first != kNoSlot &&
+         (pairs_[i].first != first || pairs_[i].second != second)) {
     i = (i + 1) & mask;
   }
-  if (pairs_[i].key == kEmptyKey) ++pairCount_;
-  pairs_[i] = PairSlot{key, frequency};
+  if (pairs_[i].first == kNoSlot) ++pairCount_;
+  pairs_[i] = PairSlot{first, second, frequency};
 }
 
 void CBigramTable::Build(const CDictionary& bigrams, int tag) {
@@ -100,7 +105,8 @@ void CBigramTable::Build(const CDictionary& bigrams, int tag) {
                 ? lastFirstId
                 : ids_.Intern(first);
         const int second = ids_.Intern(whole.substr(at + 1));
-        PutPair(PairKey(firstId, second), frequency);
+        PutPair(static_cast<std::uint32_t>(firstId),
+                static_cast<std::uint32_t>(second), frequency);
         lastFirstId = firstId;
       }
     }

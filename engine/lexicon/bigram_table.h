@@ -57,18 +57,16 @@ class CBigramTable {
   int pairCount() const { return pairCount_; }
 
  private:
+  // 12 bytes; `first` kNoSlot marks an empty slot.
   struct PairSlot {
-    std::uint64_t key = kEmptyKey;
+    std::uint32_t first = kNoSlot;
+    std::uint32_t second = 0;
     int frequency = 0;
   };
-  static constexpr std::uint64_t kEmptyKey = ~std::uint64_t{0};
+  static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
 
-  static std::uint64_t PairKey(int a, int b) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
-           static_cast<std::uint32_t>(b);
-  }
   void GrowPairs();
-  void PutPair(std::uint64_t key, int frequency);
+  void PutPair(std::uint32_t first, std::uint32_t second, int frequency);
 
   CTextIds ids_;                // the words
   std::vector<PairSlot> pairs_;  // a power of two, or empty

@@ -146,16 +146,29 @@ void CDictionary::Clear() {
 
 void CDictionary::ShareFrom(const CDictionary& other) {
   contents_ = other.contents_;
+  hashIndex_ = other.hashIndex_;
   prefixIndex_ = other.prefixIndex_;
   loaded_ = other.loaded_;
 }
 
 void CDictionary::IndexPrefixes() {
   if (prefixIndex_) return;
+  hashIndex_ = true;
   prefixIndex_ = true;
   if (loaded_) {
     auto fresh = std::make_shared<Contents>(*contents_);
     fresh->index.Build(fresh->buckets, true);
+    contents_ = std::move(fresh);
+  }
+}
+
+void CDictionary::SkipIndex() {
+  if (!hashIndex_) return;
+  hashIndex_ = false;
+  prefixIndex_ = false;
+  if (loaded_) {
+    auto fresh = std::make_shared<Contents>(*contents_);
+    fresh->index.Clear();
     contents_ = std::move(fresh);
   }
 }
@@ -278,7 +291,7 @@ bool CDictionary::ReadBytes(const std::string& bytes, std::string* error) {
                 "from " + Offset(pos) + ": not a dictionary file, or a "
                 "damaged one");
   }
-  fresh->index.Build(fresh->buckets, prefixIndex_);
+  if (hashIndex_) fresh->index.Build(fresh->buckets, prefixIndex_);
   contents_ = std::move(fresh);
   loaded_ = true;
   return true;
@@ -352,7 +365,7 @@ int CDictionary::AddWords(const std::vector<DictWord>& words) {
       ++out;
     }
     entries.resize(out);
-    fresh->index.IndexBucket(buckets, bucket);
+    if (hashIndex_) fresh->index.IndexBucket(buckets, bucket);
   }
   contents_ = std::move(fresh);
   return applied;

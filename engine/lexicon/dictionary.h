@@ -12,7 +12,7 @@
 // hash index (CWordIndex) built at load, and through a binary search in a
 // bucket that is not strictly sorted, with the same answers.
 //
-// Thread-safety: loading, Clear, IndexPrefixes, AddWords and ShareFrom need
+// Thread-safety: loading, Clear, IndexPrefixes, SkipIndex, AddWords and ShareFrom need
 // exclusive access to the object; the lookups are const and may run
 // concurrently, also on dictionaries that share their contents.
 #ifndef VELDRA_ENGINE_LEXICON_DICTIONARY_H_
@@ -74,6 +74,12 @@ class CDictionary {
   // Indexes every prefix of every word too (now, and at every later load),
   // which makes ProbeWord and FirstWordWithPrefix one hash probe each.
   void IndexPrefixes();
+  // Keeps no hash index (now, and at every later load): lookups go by
+  // binary search, with the same answers. For a dictionary read mostly
+  // through a table of its own (the bigram dictionary through
+  // CBigramTable), where the index would cost load time and memory for the
+  // few lookups left to it. IndexPrefixes undoes it.
+  void SkipIndex();
   // Whether any bucket holds an entry.
   bool HasWords() const;
 
@@ -140,6 +146,7 @@ class CDictionary {
   static std::shared_ptr<const Contents> EmptyContents();
 
   std::shared_ptr<const Contents> contents_;
+  bool hashIndex_ = true;
   bool prefixIndex_ = false;
   bool loaded_ = false;
 };

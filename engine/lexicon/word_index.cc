@@ -99,7 +99,7 @@ void CWordIndex::IndexBucket(const Buckets& buckets, int bucket) {
       return;
     }
     run = cmp == 0 ? run + 1 : 1;
-    if (run >= kEmpty) {
+    if (run >= kMaxRun) {
       unindexed_[bucket] = true;
       return;
     }
@@ -110,7 +110,7 @@ void CWordIndex::IndexBucket(const Buckets& buckets, int bucket) {
   }
   std::size_t size = 4;
   while (size < keys + keys / 2) size *= 2;
-  table.assign(size, Slot{0, 0, kEmpty, 0, false});
+  table.assign(size, Slot{0, 0, 0, kEmpty, false});
 
   // In sorted order every key is new when its first text comes: a text
   // shares no more with any earlier text than with the one right before it,
@@ -135,8 +135,8 @@ void CWordIndex::IndexBucket(const Buckets& buckets, int bucket) {
       for (; n < text.size(); ++n) {
         const std::uint32_t hash = Mix(state);
         *Locate(table, entries, std::string_view(text.data(), n), hash) =
-            Slot{hash, static_cast<std::uint32_t>(i),
-                 static_cast<std::uint16_t>(n), 0, true};
+            Slot{hash, static_cast<std::uint32_t>(i), 0,
+                 static_cast<std::uint8_t>(n), true};
         state = Step(state, text[n]);
       }
     } else {
@@ -144,8 +144,8 @@ void CWordIndex::IndexBucket(const Buckets& buckets, int bucket) {
     }
     const std::uint32_t hash = Mix(state);
     last = Locate(table, entries, text, hash);
-    *last = Slot{hash, static_cast<std::uint32_t>(i),
-                 static_cast<std::uint16_t>(text.size()), 1, false};
+    *last = Slot{hash, static_cast<std::uint32_t>(i), 1,
+                 static_cast<std::uint8_t>(text.size()), false};
   }
 }
 

@@ -56,14 +56,18 @@ class CWordIndex {
             WordRun* run) const;
 
  private:
+  // 12 bytes: the core dictionary's prefix index holds over 100,000 keys.
   struct Slot {
     std::uint32_t hash = 0;
-    std::uint32_t first = 0;   // an entry whose text begins with the key
-    std::uint16_t length = 0;  // key bytes; 0xFFFF marks an empty slot
+    std::uint32_t first = 0;  // an entry whose text begins with the key
     std::uint16_t count = 0;
+    std::uint8_t length = 0;  // key bytes; kEmpty marks an empty slot
     bool extends = false;
   };
-  static constexpr std::uint16_t kEmpty = 0xFFFF;
+  // Texts of kEmpty bytes or more, and runs of kMaxRun entries or more,
+  // leave their bucket unindexed.
+  static constexpr std::uint8_t kEmpty = 0xFF;
+  static constexpr std::uint16_t kMaxRun = 0xFFFF;
 
   static std::uint32_t Hash(std::string_view text);
   // The slot of the key, or an empty slot where it belongs.

@@ -10,6 +10,10 @@ namespace veldra {
 
 namespace {
 
+// The limits of a record's fields (LexicalRecord::Roles).
+constexpr std::size_t kMaxCandidates = std::size_t{1} << 24;
+constexpr int kMaxRecordListed = 1 << 7;
+
 // Calls visit(text, first, count) for every run of entries of `dictionary`
 // holding one word that a lookup of its whole text reaches: every word of
 // a Chinese bucket, and the words of the delimiter bucket that begin with
@@ -48,6 +52,12 @@ std::size_t CountTexts(const CDictionary& dictionary) {
     }
   }
   return texts;
+}
+
+std::size_t CountEntries(const CDictionary& dictionary) {
+  std::size_t entries = 0;
+  for (int b = 0; b < kBucketCount; ++b) entries += dictionary.Bucket(b).size();
+  return entries;
 }
 
 bool AllBucketsSorted(const CDictionary& dictionary) {
@@ -136,16 +146,16 @@ void CWordRecords::AddRoles(int kind, const RoleModel& model, int maxListed,
     LexicalRecord::Roles& roles = Intern(text).roles[kind - 1];
     const int n = std::min(count, maxListed);
     roles.first = static_cast<std::uint32_t>(candidates_.size());
-    roles.count = static_cast<std::uint8_t>(n);
+    roles.count = static_cast<std::uint32_t>(n);
     for (int k = 0; k < n; ++k) {
       candidates_.push_back(RoleCandidate{
           entries[k].tag,
           std::log(context.TagFrequency(entries[k].tag) + 1.0 + n) -
               std::log(entries[k].frequency + 1.0)});
     }
-    for (int k = 0; k < count; ++k) {
-      roles.split = roles.split || entries[k].tag == splitRole;
-    }
+    bool split = false;
+    for (int k = 0; k < count; ++k) split = split || entries[k].tag == splitRole;
+    roles.split = split;
   });
 }
 
@@ -153,10 +163,14 @@ bool CWordRecords::Build(const CDictionary& core,
                          const RoleModel (&roles)[kRecordKinds],
                          int maxListed, int splitRole) {
   *this = CWordRecords();
-  if (!AllBucketsSorted(core)) return false;
+  if (maxListed >= kMaxRecordListed || !AllBucketsSorted(core)) return false;
+  std::size_t roleEntries = 0;
   for (const RoleModel& model : roles) {
     if (!AllBucketsSorted(*model.dictionary)) return false;
+    roleEntries += CountEntries(*model.dictionary);
   }
+  // A record points to its candidates with 24 bits.
+  if (roleEntries >= kMaxCandidates) return false;
   // The core words and the role words, most of which are core words too.
   const std::size_t coreTexts = CountTexts(core);
   std::size_t roleTexts = 0;
@@ -165,6 +179,7 @@ bool CWordRecords::Build(const CDictionary& core,
   }
   ids_.Reserve(coreTexts + roleTexts);
   records_.reserve(coreTexts + roleTexts);
+  candidates_.reserve(roleEntries);
   AddCore(core, maxListed);
   for (int kind = 1; kind <= kRecordKinds; ++kind) {
     AddRoles(kind, roles[kind - 1], maxListed, splitRole);

@@ -39,16 +39,17 @@ struct RoleCandidate {
   double cost = 0;
 };
 
+// 24 bytes: there is one for every word of the dictionaries.
 struct LexicalRecord {
   struct Roles {
-    std::uint32_t first = 0;  // its candidates in CWordRecords::candidates
-    std::uint8_t count = 0;   // pairs listed, at most the taggers' cap
-    bool split = false;       // listed under the split role
+    std::uint32_t first : 24;  // its candidates in CWordRecords::candidates
+    std::uint32_t count : 7;   // pairs listed, at most the taggers' cap
+    std::uint32_t split : 1;   // listed under the split role
   };
-  bool inCore = false;
-  std::uint32_t posTags = 0;  // CWordRecords::posTags; 0: not in the core
   double coreLogSum = 0;  // ln(sum of the listed core frequencies + 1)
-  Roles roles[kRecordKinds];
+  Roles roles[kRecordKinds] = {};
+  std::uint32_t posTags : 31 = 0;  // CWordRecords::posTags; 0: not in the core
+  std::uint32_t inCore : 1 = 0;
 };
 
 class CWordRecords {
@@ -59,9 +60,10 @@ class CWordRecords {
   };
 
   // Gathers the records of every word of `core` and of the role models
-  // (indexed kind - 1), listing at most `maxListed` pairs per word as the
-  // taggers do and marking role `splitRole`. False, with no records, when
-  // a dictionary holds a bucket out of order.
+  // (indexed kind - 1), listing at most `maxListed` (< 128) pairs per word
+  // as the taggers do and marking role `splitRole`. False, with no
+  // records, when a dictionary holds a bucket out of order or more role
+  // candidates than a record can point to.
   bool Build(const CDictionary& core, const RoleModel (&roles)[kRecordKinds],
              int maxListed, int splitRole);
 

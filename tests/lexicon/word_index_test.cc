@@ -185,5 +185,51 @@ TEST(WordIndexTest, AddedWordsAreIndexed) {
   EXPECT_EQ(bucket[run.first].frequency, 13);
 }
 
+// A dictionary without the hash index (SkipIndex, before or after its
+// load) answers by binary search what the indexed one answers, words added
+// after the load included: a bucket must never keep an index of entries
+// that changed since.
+TEST(WordIndexTest, WithoutTheIndexTheAnswersStayTheSame) {
+  TempDir dir;
+  std::string error;
+  const std::string path = dir.File("d.dct");
+  ASSERT_TRUE(WriteDictionary({{"中国", kTagNs, 5},
+                               {"中国人", kTagN, 7},
+                               {"中间", kTagN, 9},
+                               {"，", kTagW, 2}},
+                              path, &error))
+      << error;
+  enum class Mode { kIndexed, kSkippedBeforeLoad, kSkippedAfterLoad };
+  for (Mode mode :
+       {Mode::kIndexed, Mode::kSkippedBeforeLoad, Mode::kSkippedAfterLoad}) {
+    CDictionary dict;
+    if (mode == Mode::kSkippedBeforeLoad) dict.SkipIndex();
+    ASSERT_TRUE(dict.Load(path, &error)) << error;
+    if (mode == Mode::kSkippedAfterLoad) dict.SkipIndex();
+    dict.AddWords({{"中国", kTagN, 3}, {"中国人", kTagN, 17}, {"中", kTagN, 11}});
+    int bucket = -1;
+    WordRun run;
+    EXPECT_FALSE(dict.ProbeWord("中国", 4, &bucket, &run));
+    const struct {
+      const char* word;
+      int tag;
+      int frequency;
+    } cases[] = {
+        {"中", -1, 11},    {"中国", -1, 3},   {"中国", kTagNs, 5},
+        {"中国人", -1, 17}, {"中间", kTagN, 9}, {"，", -1, 2},
+        {"中国人民", -1, 0}, {"中间 ", -1, 9},   {" 中间", -1, 0},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(dict.WordFrequencyOf(c.word, c.tag), c.frequency)
+          << c.word << " mode " << static_cast<int>(mode);
+    }
+    int tags[4];
+    int frequencies[4];
+    int count = 0;
+    ASSERT_TRUE(dict.ListTagsOf("中国", tags, frequencies, 4, &count));
+    EXPECT_EQ(count, 2);
+  }
+}
+
 }  // namespace
 }  // namespace veldra
