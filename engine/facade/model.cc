@@ -113,8 +113,15 @@ ModelPtr CModel::WithUserWords(const ModelPtr& base,
   model->ShareFrom(*base);
   const int n = model->coreDict_.AddWords(words);
   if (added != nullptr) *added = n;
-  // The core dictionary changed: the records are gathered again.
-  model->BuildWordRecords();
+  // The core dictionary changed: the records take its answers for the
+  // added words (or are gathered anew when the base has none).
+  if (base->wordRecords_ != nullptr) {
+    auto records = std::make_shared<CWordRecords>(*base->wordRecords_);
+    records->UpdateCore(model->coreDict_, words, kMaxListedTags);
+    model->wordRecords_ = std::move(records);
+  } else {
+    model->BuildWordRecords();
+  }
   return model;
 }
 

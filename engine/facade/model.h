@@ -99,8 +99,9 @@ class CModel {
   const CUnknowWord& place() const { return place_; }
   const CUnknowWord& translit() const { return translit_; }
   // What the role taggers read about each word of the core and role
-  // dictionaries (engine/tagging/word_records.h), built at load and again
-  // for user words; null when the dictionaries cannot have records.
+  // dictionaries (engine/tagging/word_records.h), built at load and
+  // brought up to date for user words; null when the dictionaries cannot
+  // have records.
   const CWordRecords* wordRecords() const { return wordRecords_.get(); }
   const CWordFormation& wordFormation() const { return wordFormation_; }
   const FormationSettings& formationSettings() const {

@@ -71,15 +71,16 @@ bool AllBucketsSorted(const CDictionary& dictionary) {
 // unlisted word's (empty) facts first.
 class PosTagNumbers {
  public:
+  // Numbers from 1 on, after the facts `table` holds already.
   explicit PosTagNumbers(std::vector<PosTagFacts>* table) : table_(table) {
-    table_->assign(1, PosTagFacts{});
+    if (table_->empty()) table_->assign(1, PosTagFacts{});
+    for (std::size_t i = 1; i < table_->size(); ++i) {
+      numbers_.try_emplace(KeyOf((*table_)[i]), static_cast<std::uint32_t>(i));
+    }
   }
   std::uint32_t Number(const PosTagFacts& facts) {
-    const Key key{facts.tagSet, facts.topTag,
-                  static_cast<std::uint8_t>(facts.listsPerson |
-                                            facts.listsPlace << 1)};
     auto [it, added] = numbers_.try_emplace(
-        key, static_cast<std::uint32_t>(table_->size()));
+        KeyOf(facts), static_cast<std::uint32_t>(table_->size()));
     if (added) table_->push_back(facts);
     return it->second;
   }
@@ -101,9 +102,60 @@ class PosTagNumbers {
                                           0x9E3779B97F4A7C15ull);
     }
   };
+  static Key KeyOf(const PosTagFacts& facts) {
+    return Key{facts.tagSet, facts.topTag,
+               static_cast<std::uint8_t>(facts.listsPerson |
+                                         facts.listsPlace << 1)};
+  }
+
   std::vector<PosTagFacts>* table_;
   std::unordered_map<Key, std::uint32_t, KeyHash> numbers_;
 };
+
+// Sets what `record` holds of the core dictionary from the `count` entries
+// of its word there.
+void SetCoreFacts(const DictEntry* entries, int count, int maxListed,
+                  PosTagNumbers* posNumbers, LexicalRecord* record) {
+  // The tagger's facts: the tags as a lookup lists them, in order.
+  int tags[kMaxPosDictionaryTags];
+  int frequencies[kMaxPosDictionaryTags];
+  const int listed = std::min(count, kMaxPosDictionaryTags);
+  for (int k = 0; k < listed; ++k) {
+    tags[k] = entries[k].tag;
+    frequencies[k] = entries[k].frequency;
+  }
+  record->posTags = posNumbers->Number(DescribeTags(tags, frequencies, listed));
+  // The sum the role taggers take: the first listed frequencies.
+  double sum = 0;
+  for (int k = 0; k < std::min(count, maxListed); ++k) {
+    sum += entries[k].frequency;
+  }
+  record->inCore = true;
+  record->coreLogSum = std::log(sum + 1);
+}
+
+// The run of entries of a sorted `dictionary` holding `word` whole, as
+// ForEachWord visits it (its first entry; *count 0 when there is none), for
+// a word CDictionary::AddWords would take.
+const DictEntry* FindRun(const CDictionary& dictionary, const std::string& word,
+                         int* count) {
+  *count = 0;
+  const int bucket = CDictionary::BucketOf(word.c_str());
+  if (bucket < 0 || word.size() >= static_cast<std::size_t>(kMaxWordBytes) ||
+      word.find('\0') != std::string::npos) {
+    return nullptr;
+  }
+  const std::string_view stored =
+      std::string_view(word).substr(bucket == kDelimiterBucket ? 0 : 2);
+  const std::vector<DictEntry>& entries = dictionary.Bucket(bucket);
+  auto first = std::lower_bound(
+      entries.begin(), entries.end(), stored,
+      [](const DictEntry& e, std::string_view t) { return e.text < t; });
+  auto last = first;
+  while (last != entries.end() && last->text == stored) ++last;
+  *count = static_cast<int>(last - first);
+  return *count > 0 ? &*first : nullptr;
+}
 
 }  // namespace
 
@@ -115,27 +167,22 @@ LexicalRecord& CWordRecords::Intern(std::string_view text) {
 
 void CWordRecords::AddCore(const CDictionary& core, int maxListed) {
   PosTagNumbers posNumbers(&posTags_);
-  int tags[kMaxPosDictionaryTags];
-  int frequencies[kMaxPosDictionaryTags];
   ForEachWord(core, [&](std::string_view text, const DictEntry* entries,
                         int count) {
-    LexicalRecord& record = Intern(text);
-    // The tagger's facts: the tags as a lookup lists them, in order.
-    const int listed = std::min(count, kMaxPosDictionaryTags);
-    for (int k = 0; k < listed; ++k) {
-      tags[k] = entries[k].tag;
-      frequencies[k] = entries[k].frequency;
-    }
-    record.posTags =
-        posNumbers.Number(DescribeTags(tags, frequencies, listed));
-    // The sum the role taggers take: the first listed frequencies.
-    double sum = 0;
-    for (int k = 0; k < std::min(count, maxListed); ++k) {
-      sum += entries[k].frequency;
-    }
-    record.inCore = true;
-    record.coreLogSum = std::log(sum + 1);
+    SetCoreFacts(entries, count, maxListed, &posNumbers, &Intern(text));
   });
+}
+
+void CWordRecords::UpdateCore(const CDictionary& core,
+                              const std::vector<DictWord>& words,
+                              int maxListed) {
+  PosTagNumbers posNumbers(&posTags_);
+  for (const DictWord& word : words) {
+    int count = 0;
+    const DictEntry* entries = FindRun(core, word.word, &count);
+    if (count == 0) continue;
+    SetCoreFacts(entries, count, maxListed, &posNumbers, &Intern(word.word));
+  }
 }
 
 void CWordRecords::AddRoles(int kind, const RoleModel& model, int maxListed,

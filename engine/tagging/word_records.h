@@ -67,6 +67,14 @@ class CWordRecords {
   bool Build(const CDictionary& core, const RoleModel (&roles)[kRecordKinds],
              int maxListed, int splitRole);
 
+  // Takes the core dictionary's answers for `words` again from `core`, the
+  // dictionary these records were built from with `words` added
+  // (CDictionary::AddWords): the records then answer as Build would on the
+  // dictionaries as they are now, at the cost of the added words alone.
+  // `maxListed` as given to Build.
+  void UpdateCore(const CDictionary& core, const std::vector<DictWord>& words,
+                  int maxListed);
+
   // Whether the records stand for the lookups of `text`.
   static bool Answers(std::string_view text) {
     return text.size() >= 2 && text.front() != ' ' && text.back() != ' ';

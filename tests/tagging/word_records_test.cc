@@ -5,12 +5,14 @@
 #include "engine/tagging/word_records.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/tagging/roles.h"
 #include "engine/tagging/span.h"
 #include "engine/tagging/unknown_word.h"
+#include "engine/text/tag_handle.h"
 #include "gtest/gtest.h"
 #include "tests/tagging/tagging_fixture.h"
 
@@ -148,6 +150,82 @@ TEST(WordRecordsTest, PosTagFactsAreThoseOfTheLookedUpTags) {
   // The comparison saw words of each kind.
   EXPECT_GT(answered, listed);
   EXPECT_GT(names, 0);
+}
+
+// Records brought up to date for words added to the core dictionary
+// (UpdateCore) answer as records built anew on the changed dictionary: a
+// new word, new tags and frequencies of listed words, a word only a role
+// dictionary held, a delimiter, words the dictionary refuses, a word given
+// twice.
+TEST(WordRecordsTest, UpdatedForAddedWordsAsIfBuiltAnew) {
+  ShippedModels m;
+  LoadShipped(&m);
+  std::string roleOnly;  // a word of the person role dictionary alone
+  std::vector<std::string> personWords;
+  AddWords(m.roles[0].roleDictionary, &personWords);
+  for (const std::string& word : personWords) {
+    if (CWordRecords::Answers(word) && !m.core.ContainsWordOf(word, -1)) {
+      roleOnly = word;
+      break;
+    }
+  }
+  ASSERT_FALSE(roleOnly.empty());
+  const std::vector<DictWord> words = {
+      {"瑞邦德信", kTagNz, 20000},  // new
+      {"中国", kTagN, 7},           // listed, a tag more
+      {"中国", kTagNs, 3},          // listed, another frequency
+      {roleOnly, kTagNr, 5},
+      {"……", kTagW, 9},
+      {"abc", kTagN, 1},            // no bucket: refused
+      {"中" + std::string(120, 'x'), kTagN, 1},  // too long: refused
+      {"瑞邦德信", kTagNz, 30},     // again: the last counts
+  };
+  CDictionary core;
+  core.ShareFrom(m.core);
+  ASSERT_EQ(core.AddWords(words), 6);
+  CWordRecords::RoleModel models[kRecordKinds];
+  for (int k = 0; k < kRecordKinds; ++k) {
+    models[k] = {&m.roles[k].roleDictionary, &m.roles[k].roleTagger.context};
+  }
+  CWordRecords built;
+  ASSERT_TRUE(built.Build(core, models, kMaxListedTags, role::kSplit));
+  CWordRecords updated = m.records;
+  updated.UpdateCore(core, words, kMaxListedTags);
+  EXPECT_EQ(updated.size(), built.size());
+
+  std::vector<std::string> texts = WordsOfEveryShape(m);
+  for (const DictWord& word : words) texts.push_back(word.word);
+  for (const std::string& text : texts) {
+    const LexicalRecord* a = built.Find(text);
+    const LexicalRecord* b = updated.Find(text);
+    ASSERT_EQ(a == nullptr, b == nullptr) << text;
+    if (a == nullptr) continue;
+    EXPECT_EQ(a->inCore, b->inCore) << text;
+    EXPECT_EQ(a->coreLogSum, b->coreLogSum) << text;
+    const PosTagFacts& pa = built.posTags(*a);
+    const PosTagFacts& pb = updated.posTags(*b);
+    EXPECT_EQ(pa.tagSet, pb.tagSet) << text;
+    EXPECT_EQ(pa.topTag, pb.topTag) << text;
+    EXPECT_EQ(pa.listsPerson, pb.listsPerson) << text;
+    EXPECT_EQ(pa.listsPlace, pb.listsPlace) << text;
+    for (int k = 0; k < kRecordKinds; ++k) {
+      ASSERT_EQ(a->roles[k].count, b->roles[k].count) << text;
+      EXPECT_EQ(a->roles[k].split, b->roles[k].split) << text;
+      for (unsigned c = 0; c < a->roles[k].count; ++c) {
+        EXPECT_EQ(built.candidates(a->roles[k])[c].tag,
+                  updated.candidates(b->roles[k])[c].tag);
+        EXPECT_EQ(built.candidates(a->roles[k])[c].cost,
+                  updated.candidates(b->roles[k])[c].cost);
+      }
+    }
+  }
+  // The added words changed what the records say.
+  const LexicalRecord* before = m.records.Find(roleOnly);
+  ASSERT_NE(before, nullptr);
+  EXPECT_FALSE(before->inCore);
+  EXPECT_TRUE(updated.Find(roleOnly)->inCore);
+  EXPECT_EQ(m.records.Find("瑞邦德信"), nullptr);
+  EXPECT_EQ(updated.Find("瑞邦德信")->coreLogSum, std::log(31.0));
 }
 
 }  // namespace
