@@ -19,6 +19,9 @@ namespace veldra {
 // and those that do.
 constexpr int kPosStaticFeatures = 18;
 constexpr int kPosTagFeatures = 3;
+// The first kPosTagPairFeatures of the tag features depend on the two tags
+// alone, not on the words.
+constexpr int kPosTagPairFeatures = 2;
 constexpr int kPosFeatures = kPosStaticFeatures + kPosTagFeatures;
 // The most dictionary tags of a word the features read.
 constexpr int kMaxPosDictionaryTags = 32;

@@ -22,6 +22,13 @@ constexpr char kMagic[8] = {'V', 'L', 'D', 'P', 'O', 'S', '0', '1'};
 // A feature's weights are counted in 8 bits and found in 24.
 constexpr uint32_t kMaxTags = 255;
 constexpr uint32_t kMaxWeights = (1u << 24) - 1;
+// Where Find says a feature's weights are a dense row, the count is this.
+constexpr uint32_t kDenseRow = 0xFF;
+// A dense row adds this many tags at once.
+constexpr int kDenseBlock = 8;
+// How far ahead of the word being tagged the lookups run (FindStatic).
+constexpr int kSlotsAhead = 4;
+constexpr int kWeightsAhead = 2;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -36,7 +43,7 @@ void AppendUint64(std::string* bytes, uint64_t v) {
 // Reads the file's fields in order; every read checks what is left.
 class Reader {
  public:
-  explicit Reader(const std::string& bytes) : bytes_(bytes) {}
+  Reader(const std::string& bytes, size_t from) : bytes_(bytes), at_(from) {}
   size_t left() const { return bytes_.size() - at_; }
   bool Uint32(uint32_t* v) {
     if (left() < 4) return false;
@@ -53,7 +60,7 @@ class Reader {
 
  private:
   const std::string& bytes_;
-  size_t at_ = 0;
+  size_t at_;
 };
 
 // Slot of a key in a table of 2^(64 - shift) slots.
@@ -72,9 +79,41 @@ std::string_view LookupText(const char* text) {
 
 }  // namespace
 
-const CPosTagger::Weights& CPosTagger::weights() const {
-  static const Weights kNone;
-  return data_ == nullptr ? kNone : data_->weights;
+uint32_t CPosTagger::Model::Keep(const PosWeight* begin,
+                                 const PosWeight* end) {
+  const auto count = static_cast<uint32_t>(end - begin);
+  if (Dense(count)) {
+    const size_t row = dense.size() / static_cast<size_t>(width);
+    dense.resize(dense.size() + static_cast<size_t>(width), 0);
+    for (const PosWeight* w = begin; w != end; ++w) {
+      dense[row * static_cast<size_t>(width) + w->tag] = w->weight;
+    }
+    return static_cast<uint32_t>(row) << 8 | kDenseRow;
+  }
+  const auto first = static_cast<uint32_t>(weights.size());
+  weights.insert(weights.end(), begin, end);
+  return first << 8 | count;
+}
+
+void CPosTagger::Model::FindTagPairs() {
+  const int count = static_cast<int>(tags.size()) + 1;
+  tagPairs.assign(static_cast<size_t>(count) * count * kPosTagPairFeatures, 0);
+  // The pair features read no word: any one will do.
+  std::vector<PosWordFacts> padded;
+  const PosWordFacts word;
+  PadSentence(&word, 1, &padded);
+  auto handle = [&](int index) {
+    return index == 0 ? kPosNoTag : tags[index - 1];
+  };
+  uint64_t keys[kPosTagFeatures];
+  for (int t2 = 0; t2 < count; ++t2) {
+    for (int t1 = 0; t1 < count; ++t1) {
+      TagFeatures(padded, 0, handle(t1), handle(t2), keys);
+      for (int f = 0; f < kPosTagPairFeatures; ++f) {
+        tagPairs[PairAt(t2, t1) + f] = Find(keys[f]);
+      }
+    }
+  }
 }
 
 void CPosTagger::Clear() {
@@ -109,27 +148,28 @@ bool CPosTagger::Load(const std::string& path, std::string* error) {
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kMagic, 8) != 0) {
     return fail("not a part-of-speech model");
   }
-  const std::string body = bytes.substr(8);
-  Reader in(body);
+  Reader in(bytes, sizeof kMagic);
   auto model = std::make_shared<Model>();
-  Weights& w = model->weights;
   uint64_t scaleBits = 0;
   uint32_t tagCount = 0;
   if (!in.Uint64(&scaleBits) || !in.Uint32(&tagCount)) {
     return fail("truncated header");
   }
-  std::memcpy(&w.scale, &scaleBits, sizeof w.scale);
-  if (!(w.scale > 0) || w.scale > 1e12) return fail("bad weight scale");
+  std::memcpy(&model->scale, &scaleBits, sizeof model->scale);
+  if (!(model->scale > 0) || model->scale > 1e12) {
+    return fail("bad weight scale");
+  }
   if (tagCount > kMaxTags) return fail("bad tag count");
-  w.tags.resize(tagCount);
-  for (int32_t& tag : w.tags) {
+  std::vector<int32_t>& tags = model->tags;
+  tags.resize(tagCount);
+  for (int32_t& tag : tags) {
     uint32_t v = 0;
     if (!in.Uint32(&v)) return fail("truncated tag table");
     tag = static_cast<int32_t>(v);
   }
-  if (!std::is_sorted(w.tags.begin(), w.tags.end()) ||
-      std::adjacent_find(w.tags.begin(), w.tags.end()) != w.tags.end() ||
-      (tagCount > 0 && w.tags.front() <= 0)) {
+  if (!std::is_sorted(tags.begin(), tags.end()) ||
+      std::adjacent_find(tags.begin(), tags.end()) != tags.end() ||
+      (tagCount > 0 && tags.front() <= 0)) {
     return fail("tag table out of order");
   }
   uint32_t featureCount = 0;
@@ -141,13 +181,14 @@ bool CPosTagger::Load(const std::string& path, std::string* error) {
   if (in.left() / 12 < featureCount) {
     return fail("feature count larger than the file");
   }
-  w.keys.resize(featureCount);
-  w.ends.resize(featureCount);
-  for (uint64_t& key : w.keys) in.Uint64(&key);
-  for (uint32_t& end : w.ends) in.Uint32(&end);
-  if (std::adjacent_find(w.keys.begin(), w.keys.end(),
+  // The keys and weight ranges are read into the table, not kept.
+  std::vector<uint64_t> keys(featureCount);
+  std::vector<uint32_t> ends(featureCount);
+  for (uint64_t& key : keys) in.Uint64(&key);
+  for (uint32_t& end : ends) in.Uint32(&end);
+  if (std::adjacent_find(keys.begin(), keys.end(),
                          [](uint64_t a, uint64_t b) { return a >= b; }) !=
-      w.keys.end()) {
+      keys.end()) {
     return fail("feature keys out of order");
   }
   uint32_t weightCount = 0;
@@ -160,15 +201,15 @@ bool CPosTagger::Load(const std::string& path, std::string* error) {
   if (weightCount > kMaxWeights) return fail("too many weights");
   // Every feature has at least one weight, and the last ends the table.
   uint32_t previous = 0;
-  for (uint32_t end : w.ends) {
+  for (uint32_t end : ends) {
     if (end <= previous || end > weightCount) {
       return fail("feature weight ranges out of order");
     }
     previous = end;
   }
   if (previous != weightCount) return fail("weights no feature owns");
-  w.weights.resize(weightCount);
-  for (PosWeight& weight : w.weights) {
+  std::vector<PosWeight> weights(weightCount);
+  for (PosWeight& weight : weights) {
     uint32_t v = 0;
     in.Uint32(&v);
     weight.tag = static_cast<uint16_t>(v & 0xFFFF);
@@ -177,25 +218,42 @@ bool CPosTagger::Load(const std::string& path, std::string* error) {
   }
   // Within a feature the tags ascend, so no feature has more weights than
   // there are tags.
-  for (uint32_t k = 0, begin = 0; k < featureCount; begin = w.ends[k++]) {
-    for (uint32_t i = begin + 1; i < w.ends[k]; ++i) {
-      if (w.weights[i].tag <= w.weights[i - 1].tag) {
+  for (uint32_t k = 0, begin = 0; k < featureCount; begin = ends[k++]) {
+    for (uint32_t i = begin + 1; i < ends[k]; ++i) {
+      if (weights[i].tag <= weights[i - 1].tag) {
         return fail("weights of a feature out of order");
       }
     }
   }
+  bytes = std::string();
   size_t tableSize = 8;
   while (tableSize < 2 * static_cast<size_t>(featureCount)) tableSize *= 2;
   int bits = 0;
   while ((size_t{1} << bits) < tableSize) ++bits;
   model->shift = 64 - bits;
   model->table.assign(tableSize, Slot{});
-  for (uint32_t k = 0, begin = 0; k < featureCount; begin = w.ends[k++]) {
-    size_t i = SlotOf(w.keys[k], model->shift);
-    while (model->table[i].weights != 0) i = (i + 1) & (tableSize - 1);
-    model->table[i] = Slot{static_cast<uint32_t>(w.keys[k]),
-                           begin << 8 | (w.ends[k] - begin)};
+  model->width = std::max<int>(
+      kDenseBlock, (static_cast<int>(tagCount) + kDenseBlock - 1) /
+                       kDenseBlock * kDenseBlock);
+  size_t listed = 0, rows = 0;
+  for (uint32_t k = 0, begin = 0; k < featureCount; begin = ends[k++]) {
+    const uint32_t count = ends[k] - begin;
+    if (model->Dense(count)) {
+      ++rows;
+    } else {
+      listed += count;
+    }
   }
+  model->weights.reserve(listed);
+  model->dense.reserve(rows * static_cast<size_t>(model->width));
+  for (uint32_t k = 0, begin = 0; k < featureCount; begin = ends[k++]) {
+    const uint32_t where =
+        model->Keep(weights.data() + begin, weights.data() + ends[k]);
+    size_t i = SlotOf(keys[k], model->shift);
+    while (model->table[i].weights != 0) i = (i + 1) & (tableSize - 1);
+    model->table[i] = Slot{static_cast<uint32_t>(keys[k]), where};
+  }
+  model->FindTagPairs();
   data_ = std::move(model);
   return true;
 }
@@ -236,24 +294,25 @@ void CPosTagger::Model::Prefetch(uint64_t key) const {
 
 int CPosTagger::TagIndex(int tag) const {
   if (data_ == nullptr) return -1;
-  const std::vector<int32_t>& tags = data_->weights.tags;
+  const std::vector<int32_t>& tags = data_->tags;
   auto it = std::lower_bound(tags.begin(), tags.end(), tag);
   return it != tags.end() && *it == tag ? static_cast<int>(it - tags.begin())
                                         : -1;
 }
 
-void CPosTagger::AddScores(const uint64_t* keys, int count,
-                           int32_t* scores) const {
-  for (int f = 0; f < count; ++f) {
-    const uint32_t found = data_->Find(keys[f]);
-    AddFound(&found, 1, scores);
-  }
-}
-
 void CPosTagger::AddFound(const uint32_t* found, int count,
                           int32_t* scores) const {
-  const PosWeight* weights = data_->weights.weights.data();
+  const PosWeight* weights = data_->weights.data();
+  const int width = data_->width;
   for (int f = 0; f < count; ++f) {
+    if ((found[f] & 0xFF) == kDenseRow) {
+      const int16_t* row =
+          data_->dense.data() + (found[f] >> 8) * static_cast<size_t>(width);
+      for (int block = 0; block < width; block += kDenseBlock) {
+        for (int t = block; t < block + kDenseBlock; ++t) scores[t] += row[t];
+      }
+      continue;
+    }
     const uint32_t end = (found[f] >> 8) + (found[f] & 0xFF);
     for (uint32_t k = found[f] >> 8; k < end; ++k) {
       scores[weights[k].tag] += weights[k].weight;
@@ -266,15 +325,14 @@ void CPosTagger::FindStatic(int words, int i, PosTagScratch* scratch) const {
   // ahead of the word being tagged: the slots of the word kSlotsAhead on
   // are fetched, the weights of the word kWeightsAhead on found and
   // fetched.
-  constexpr int kSlotsAhead = 4;
-  constexpr int kWeightsAhead = 2;
   const uint64_t* keys = scratch->keys.data();
   uint32_t* found = scratch->found.data();
   if (i + kSlotsAhead < words) {
     const uint64_t* ahead = keys + (i + kSlotsAhead) * kPosStaticFeatures;
     for (int f = 0; f < kPosStaticFeatures; ++f) data_->Prefetch(ahead[f]);
   }
-  const PosWeight* weights = data_->weights.weights.data();
+  const PosWeight* weights = data_->weights.data();
+  const int16_t* dense = data_->dense.data();
   // The first call finds the words up to kWeightsAhead, later ones one.
   const int from = i == 0 ? 0 : i + kWeightsAhead;
   const int to = std::min(words - 1, i + kWeightsAhead);
@@ -282,13 +340,20 @@ void CPosTagger::FindStatic(int words, int i, PosTagScratch* scratch) const {
     for (int f = 0; f < kPosStaticFeatures; ++f) {
       const int k = j * kPosStaticFeatures + f;
       found[k] = data_->Find(keys[k]);
-      __builtin_prefetch(weights + (found[k] >> 8));
+      if ((found[k] & 0xFF) == kDenseRow) {
+        const int16_t* row =
+            dense + (found[k] >> 8) * static_cast<size_t>(data_->width);
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + data_->width - 1);
+      } else {
+        __builtin_prefetch(weights + (found[k] >> 8));
+      }
     }
   }
 }
 int CPosTagger::Choose(const int32_t* scores, int keepTag,
                        double nameMargin) const {
-  const int tags = static_cast<int>(data_->weights.tags.size());
+  const int tags = static_cast<int>(data_->tags.size());
   int best = 0;
   for (int t = 1; t < tags; ++t) {
     if (scores[t] > scores[best]) best = t;
@@ -296,7 +361,7 @@ int CPosTagger::Choose(const int32_t* scores, int keepTag,
   if (keepTag != 0) {
     const int kept = TagIndex(keepTag);
     if (kept >= 0 && scores[best] - scores[kept] <
-                         nameMargin * data_->weights.scale) {
+                         nameMargin * data_->scale) {
       return kept;
     }
   }
@@ -353,28 +418,43 @@ void CPosTagger::TagResult(WordItem* items, const CDictionary& dictionary,
   for (int i = 0; i < words; ++i) {
     StaticFeatures(scratch->padded, i, &all[i * kPosStaticFeatures]);
   }
-  for (int i = 0; i < std::min(words, 4); ++i) {
+  const Model& model = *data_;
+  for (int i = 0; i < std::min(words, kSlotsAhead); ++i) {
     for (int f = 0; f < kPosStaticFeatures; ++f) {
-      data_->Prefetch(all[i * kPosStaticFeatures + f]);
+      model.Prefetch(all[i * kPosStaticFeatures + f]);
     }
   }
-  const std::vector<int32_t>& tagTable = data_->weights.tags;
-  scratch->scores.resize(tagTable.size());
+  const std::vector<int32_t>& tagTable = model.tags;
+  auto handle = [&](int index) {
+    return index == 0 ? kPosNoTag : tagTable[index - 1];
+  };
+  scratch->scores.resize(static_cast<size_t>(model.width));
+  int32_t* scores = scratch->scores.data();
   uint64_t keys[kPosTagFeatures];
-  int previous = kPosNoTag, beforePrevious = kPosNoTag;
+  // The tags chosen before, as indexes from 1 (0: none).
+  int previous = 0, beforePrevious = 0;
   for (int i = 0; i < words; ++i) {
+    // The tag features that read the word are looked up last: their slots
+    // are fetched first.
+    TagFeatures(scratch->padded, i, handle(previous), handle(beforePrevious),
+                keys);
+    for (int f = kPosTagPairFeatures; f < kPosTagFeatures; ++f) {
+      model.Prefetch(keys[f]);
+    }
     FindStatic(words, i, scratch);
-    TagFeatures(scratch->padded, i, previous, beforePrevious, keys);
     std::fill(scratch->scores.begin(), scratch->scores.end(), 0);
     AddFound(&scratch->found[i * kPosStaticFeatures], kPosStaticFeatures,
-             scratch->scores.data());
-    AddScores(keys, kPosTagFeatures, scratch->scores.data());
-    const int tag =
-        tagTable[Choose(scratch->scores.data(), scratch->keepTags[i],
-                        nameMargin)];
-    items[first + i].tag = tag;
+             scores);
+    AddFound(&model.tagPairs[model.PairAt(beforePrevious, previous)],
+             kPosTagPairFeatures, scores);
+    for (int f = kPosTagPairFeatures; f < kPosTagFeatures; ++f) {
+      const uint32_t found = model.Find(keys[f]);
+      AddFound(&found, 1, scores);
+    }
+    const int chosen = Choose(scores, scratch->keepTags[i], nameMargin);
+    items[first + i].tag = tagTable[chosen];
     beforePrevious = previous;
-    previous = tag;
+    previous = chosen + 1;
   }
 }
 

@@ -61,19 +61,14 @@ class CPosTagger {
   void Clear();
   const std::string& missingFile() const { return missingFile_; }
   // Without a model, or with one without tags, nothing is tagged.
-  bool empty() const { return data_ == nullptr || data_->weights.tags.empty(); }
+  bool empty() const { return data_ == nullptr || data_->tags.empty(); }
   // Shares `other`'s loaded contents, which never change after loading.
   void ShareFrom(const CPosTagger& other) {
     data_ = other.data_;
     missingFile_ = other.missingFile_;
   }
-  // The loaded contents (empty without a model).
-  const Weights& weights() const;
-
   // Index of a tag handle in the tag table, or -1.
   int TagIndex(int tag) const;
-  // Adds the weights of `count` feature keys to scores[0 .. tags - 1].
-  void AddScores(const uint64_t* keys, int count, int32_t* scores) const;
 
   // Tags the words of `items` (a result: "始##始", the words, "末##末", an
   // empty text) with the model, reading each word's dictionary tags from
@@ -89,27 +84,57 @@ class CPosTagger {
 
  private:
   // A slot of the table over the feature keys: the key's low 32 bits
-  // (its high bits chose the slot) and where its weights are, first
-  // weight << 8 | count; 0 is an empty slot. Eight bytes, so that the
-  // table of a few hundred thousand features stays in the caches.
+  // (its high bits chose the slot) and where its weights are: first
+  // weight << 8 | count, or row << 8 | kDenseRow for a feature with a
+  // dense row; 0 is an empty slot. Eight bytes, so that the table of a few
+  // hundred thousand features stays in the caches.
   struct Slot {
     uint32_t check = 0;
     uint32_t weights = 0;
   };
+  // What a loaded model keeps: the file's keys and weight ranges are only
+  // read into the table.
   struct Model {
-    Weights weights;
+    double scale = 1;
+    std::vector<int32_t> tags;
+    std::vector<PosWeight> weights;  // by feature, then by tag
+    // The features with weights for many tags (the common ones, which
+    // every word has) have a row of `width` weights, one per tag index,
+    // added a block of tags at a time.
+    std::vector<int16_t> dense;
+    int width = 0;  // the tags rounded up to a whole block
     std::vector<Slot> table;  // open addressing, a power of two
     int shift = 64;
+    // Find of the kPosTagPairFeatures of each pair of tags (PairAt): the
+    // tag features every word looks up, found once.
+    std::vector<uint32_t> tagPairs;
     // The weights of `key` as first << 8 | count, or 0.
     uint32_t Find(uint64_t key) const;
     void Prefetch(uint64_t key) const;
+    // Where the pair features of the two tags before a word are in
+    // tagPairs, the tags as indexes from 1 (0: before the sentence).
+    size_t PairAt(int beforePrevious, int previous) const {
+      return (static_cast<size_t>(beforePrevious) * (tags.size() + 1) +
+              static_cast<size_t>(previous)) *
+             kPosTagPairFeatures;
+    }
+    void FindTagPairs();
+    // Whether a feature of `count` weights has a dense row: when the list
+    // would take half the row's bytes or more.
+    bool Dense(uint32_t count) const {
+      return 2 * count * sizeof(PosWeight) >=
+             static_cast<size_t>(width) * sizeof(int16_t);
+    }
+    // Keeps the weights of a feature, in the list or as a dense row, and
+    // says where they are as Find does.
+    uint32_t Keep(const PosWeight* begin, const PosWeight* end);
   };
   // The facts of the dictionary's tags of `text`.
   static PosTagFacts LookUpTags(std::string_view text,
                                 const CDictionary& dictionary,
                                 const CWordRecords* records);
   int Choose(const int32_t* scores, int keepTag, double nameMargin) const;
-  // Adds the weights Find gave (first << 8 | count) to `scores`.
+  // Adds the weights Find gave to scores[0 .. width - 1].
   void AddFound(const uint32_t* found, int count, int32_t* scores) const;
   // Looks ahead of word i of `words`: where the static features' weights
   // are (scratch->found), fetching slots and weights before they are read.
