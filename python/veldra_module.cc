@@ -134,7 +134,8 @@ uint16_t CheckedStages(const py::handle& stages) {
   const char* kMask =
       "stages must be a mask of 1 (tagging), 2 (place names), 4 (person "
       "names), 8 (transliterated names), 16 (unknown ordinary words), 32 "
-      "(the trained tagger) and 64 (the joint decision), 0 to 127";
+      "(the trained tagger), 64 (the joint decision) and 128 (the trained "
+      "path scorer), 0 to 255";
   PyObject* index = py::isinstance<py::bool_>(stages)
                         ? nullptr
                         : PyNumber_Index(stages.ptr());

@@ -64,6 +64,13 @@ const char kUsage[] =
     "                        (default 3)\n"
     "  --formation-min-weight N  drop features of wordform.mdl whose\n"
     "                        quantized weights are all below N (default 2)\n"
+    "  --scorer-folds N      folds segmented with data trained without them\n"
+    "                        to train scorer.mdl, the path scorer (0: no\n"
+    "                        scorer.mdl; default 2)\n"
+    "  --scorer-epochs N     training passes of scorer.mdl (default 10)\n"
+    "  --scorer-rate X       step of its updates (default 0.003)\n"
+    "  --scorer-tries LIST   experiment: also write scorer-RATE-EPOCHS.mdl\n"
+    "                        for each RATE:EPOCHS of the comma-separated list\n"
     "  --tagger-epochs N     training passes of postag.mdl (default 6)\n"
     "  --tagger-min-weight N  drop weights of postag.mdl whose quantized\n"
     "                        value is below N (default 800 of 32000)\n"
@@ -99,6 +106,30 @@ bool ParseMasks(const std::string& text, std::vector<int>* masks) {
   return !masks->empty();
 }
 
+// "0.05:5,0.2:3": learning rates and passes of the path scorer.
+bool ParseScorerTries(const std::string& text,
+                      std::vector<std::pair<double, int>>* tries) {
+  tries->clear();
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t comma = text.find(',', pos);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string_view item =
+        std::string_view(text).substr(pos, comma - pos);
+    const std::size_t colon = item.find(':');
+    double rate = 0;
+    int epochs = 0;
+    if (colon == std::string_view::npos ||
+        !ParseReal(item.substr(0, colon), 0.0001, 100, &rate) ||
+        !ParseInt(item.substr(colon + 1), 1, 1000, &epochs)) {
+      return false;
+    }
+    tries->emplace_back(rate, epochs);
+    pos = comma + 1;
+  }
+  return !tries->empty();
+}
+
 // A failure of the run: exit status 1.
 int Fail(const std::string& message) {
   std::fprintf(stderr, "veldra train: %s\n", message.c_str());
@@ -128,7 +159,7 @@ int RunTrainCommand(int argc, char** argv) {
   parser.Real("--joint-number-ratio", 0, 1000, &joint.wholeNumberRatio);
   parser.Real("--joint-split-ratio", 0, 1000, &joint.splitRatio);
   parser.Int("--joint-min-split", 1, kMaxCount, &joint.minSplit);
-  parser.Option("--mask", "a comma-separated list of masks from 0 to 127",
+  parser.Option("--mask", "a comma-separated list of masks from 0 to 255",
                 [&](const std::string& v) { return ParseMasks(v, &masks); });
   parser.Text("--dump", "a path prefix", &dumpPrefix);
   parser.Flag("--score", &score);
@@ -170,6 +201,13 @@ int RunTrainCommand(int argc, char** argv) {
              &options.formation.minFeatureCount);
   parser.Int("--formation-min-weight", 0, kMaxCount,
              &options.formation.minWeight);
+  parser.Int("--scorer-folds", 0, 32, &options.scorer.folds);
+  parser.Int("--scorer-epochs", 1, kMaxCount, &options.scorer.epochs);
+  parser.Real("--scorer-rate", 0.0001, 100, &options.scorer.rate);
+  parser.Option("--scorer-tries", "a comma-separated list of RATE:EPOCHS",
+                [&](const std::string& v) {
+                  return ParseScorerTries(v, &options.scorer.tries);
+                });
   parser.Int("--tagger-epochs", 1, kMaxCount, &options.tagger.epochs);
   parser.Int("--tagger-min-weight", 0, kMaxCount, &options.tagger.minWeight);
   bool taggerUnknownText = false;

@@ -25,7 +25,7 @@ TextEncoding UserDictEncoding(bool detect, TextEncoding encoding);
 // (ParseInt).
 bool ParseStages(const std::string& text, int* stages);
 // What --stages takes, for the messages.
-inline constexpr char kStagesWanted[] = "a mask from 0 to 127";
+inline constexpr char kStagesWanted[] = "a mask from 0 to 255";
 
 // The number of cores this process may run on: the default of --jobs.
 int CoreCount();

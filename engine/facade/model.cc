@@ -56,6 +56,7 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
   }
   ok = ok && wordFormation_.Load(base + "wordform.mdl", error);
   ok = ok && posTagger_.Load(base + "postag.mdl", error);
+  ok = ok && pathScorer_.Load(base + "scorer.mdl", error);
   // Without splitwords.txt the joint decision goes without its two rules.
   ok = ok && splitWords_.Load(base + "splitwords.txt", error);
   if (ok) {
@@ -102,6 +103,7 @@ void CModel::ShareFrom(const CModel& other) {
   wordFormation_.ShareFrom(other.wordFormation_);
   formationSettings_ = other.formationSettings_;
   posTagger_.ShareFrom(other.posTagger_);
+  pathScorer_.ShareFrom(other.pathScorer_);
   stopWords_ = other.stopWords_;
   splitWords_ = other.splitWords_;
 }
@@ -153,6 +155,11 @@ std::vector<std::string> CModel::MissingModelFiles(uint16_t stages) const {
     notes.push_back(posTagger_.missingFile() +
                     " is missing: the trained tagger (stage 32) leaves the "
                     "tags as they are");
+  }
+  if ((stages & STAGE_SCORER) != 0 && !pathScorer_.missingFile().empty()) {
+    notes.push_back(pathScorer_.missingFile() +
+                    " is missing: the path scorer (stage 128) weighs the "
+                    "words as the joint decision (stage 64) does");
   }
   return notes;
 }

@@ -23,6 +23,7 @@
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
 #include "engine/lexicon/split_words.h"
+#include "engine/tagging/path_scorer.h"
 #include "engine/tagging/pos_tagger.h"
 #include "engine/tagging/unknown_word.h"
 #include "engine/tagging/word_formation.h"
@@ -42,10 +43,15 @@ constexpr uint16_t STAGE_TAGGER = 32;
 // The joint decision: the refining pass weighs every candidate word with
 // the word-formation model too (engine/tagging/joint_costs.h).
 constexpr uint16_t STAGE_JOINT = 64;
+// The trained path scorer: the refining pass weighs every candidate word
+// with the weights the trainer learned over the bigram and word-formation
+// models' views of it (engine/tagging/path_scorer.h), in place of the joint
+// decision's one weight; the word net joins the candidate net as with 64.
+constexpr uint16_t STAGE_SCORER = 128;
 // Every stage: the highest mask a caller may ask for.
 constexpr int kAllStages = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON |
                            STAGE_TRANSLIT | STAGE_UNKNOWN | STAGE_TAGGER |
-                           STAGE_JOINT;
+                           STAGE_JOINT | STAGE_SCORER;
 
 class CModel;
 using ModelPtr = std::shared_ptr<const CModel>;
@@ -67,9 +73,10 @@ class CModel {
   CModel& operator=(const CModel&) = delete;
 
   // Reads the data folder: coreDict.dct, lexical.ctx, nr/ns/tr .dct and
-  // .ctx, BigramDict.dct, wordform.mdl, postag.mdl, splitwords.txt,
-  // stopwords.txt. Missing role files, a missing wordform.mdl or postag.mdl
-  // (MissingModelFiles lists them) and a missing splitwords.txt are not an
+  // .ctx, BigramDict.dct, wordform.mdl, postag.mdl, scorer.mdl,
+  // splitwords.txt, stopwords.txt. Missing role files, a missing
+  // wordform.mdl, postag.mdl or scorer.mdl (MissingModelFiles lists them)
+  // and a missing splitwords.txt are not an
   // error; every other missing, unreadable or malformed file is, and so is
   // a core dictionary without words.
   static ModelOrError Load(const std::string& dataDir);
@@ -109,6 +116,8 @@ class CModel {
   }
   // The trained part-of-speech tagger (postag.mdl; stage 32).
   const CPosTagger& posTagger() const { return posTagger_; }
+  // The trained path scorer (scorer.mdl; stage 128).
+  const CPathScorer& pathScorer() const { return pathScorer_; }
   // How often the corpus writes words split and whole (splitwords.txt).
   const CSplitWords& splitWords() const { return splitWords_; }
   const CStopWords& stopWords() const { return stopWords_; }
@@ -137,6 +146,7 @@ class CModel {
   CWordFormation wordFormation_;
   FormationSettings formationSettings_;
   CPosTagger posTagger_;
+  CPathScorer pathScorer_;
   CStopWords stopWords_;
   CSplitWords splitWords_;
 };

@@ -60,7 +60,8 @@ bool CSegmenter::SegmentSentence(const char* chunk) {
       place_.Recognize(items, core, segment_.candidateNet, segment_.segGraph);
     }
   }
-  const bool joint = (stageMask_ & STAGE_JOINT) != 0;
+  const bool scorer = (stageMask_ & STAGE_SCORER) != 0;
+  const bool joint = (stageMask_ & STAGE_JOINT) != 0 || scorer;
   formationScratch_.n = 0;
   if ((stageMask_ & STAGE_UNKNOWN) || joint) {
     // The lattice depends on the sentence alone, not on the rough result,
@@ -76,10 +77,18 @@ bool CSegmenter::SegmentSentence(const char* chunk) {
   const WholeNumberWords wholeNumbers{&core, &m.splitWords(),
                                       joint_.wholeNumberRatio};
   if (joint) {
-    MergeWordNet(segment_.segGraph.wordNet(), &segment_.candidateNet);
-    JointCellCosts(segment_.candidateNet,
-                   static_cast<int>(segment_.segGraph.atomCount()),
-                   formationScratch_, &m.splitWords(), joint_, &cellCosts_);
+    const int atomCount = static_cast<int>(segment_.segGraph.atomCount());
+    if (scorer) {
+      MergeWordNet(segment_.segGraph.wordNet(), &segment_.candidateNet,
+                   &fromWordNet_);
+      PathCellFeatures(segment_.candidateNet, atomCount, formationScratch_,
+                       &m.splitWords(), fromWordNet_, joint_, &pathFeatures_);
+      m.pathScorer().Costs(pathFeatures_, &cellCosts_);
+    } else {
+      MergeWordNet(segment_.segGraph.wordNet(), &segment_.candidateNet);
+      JointCellCosts(segment_.candidateNet, atomCount, formationScratch_,
+                     &m.splitWords(), joint_, &cellCosts_);
+    }
     if (joint_.wholeNumberRatio > 0) segment_.set_wholeNumbers(&wholeNumbers);
   }
   segment_.RefineSegment(m.bigramDict(), core, kSmoothFactor,

@@ -32,6 +32,7 @@
 #include "engine/segment/segment.h"
 #include "engine/segment/word_item.h"
 #include "engine/tagging/joint_costs.h"
+#include "engine/tagging/path_features.h"
 #include "engine/tagging/pos_tagger.h"
 #include "engine/tagging/span.h"
 #include "engine/tagging/unknown_word.h"
@@ -108,6 +109,10 @@ class CSegmenter {
 
   // The segmentation core with its word nets (read access for tools).
   const CSegment& core() const { return segment_; }
+  // With stage 128, the path scorer's features of every cell of the net
+  // the last refining pass searched (core().segGraph.wordNet()), in its
+  // order (read access for the trainer).
+  const PathFeatureScratch& pathFeatures() const { return pathFeatures_; }
 
  private:
   // Whether the best-ranked result spells `sentence`; appends its words.
@@ -125,6 +130,8 @@ class CSegmenter {
   PosTagScratch posScratch_;
   JointSettings joint_;
   std::vector<double> cellCosts_;  // the joint costs of the candidate net
+  std::vector<uint8_t> fromWordNet_;  // per cell: merged from the word net
+  PathFeatureScratch pathFeatures_;
   std::vector<Result> ranked_;
   double scores_[kMaxResults] = {};
 };

@@ -7,8 +7,10 @@
 
 namespace veldra {
 
-void MergeWordNet(const CDynamicArray& wordNet, CDynamicArray* candidateNet) {
+void MergeWordNet(const CDynamicArray& wordNet, CDynamicArray* candidateNet,
+                  std::vector<uint8_t>* added) {
   CDynamicArray merged(true);
+  if (added != nullptr) added->clear();
   const std::vector<Cell>& a = candidateNet->cells();
   const std::vector<Cell>& b = wordNet.cells();
   std::size_t i = 0, j = 0;
@@ -25,6 +27,7 @@ void MergeWordNet(const CDynamicArray& wordNet, CDynamicArray* candidateNet) {
     }
     merged.SetCell(static_cast<int>(c.row), static_cast<int>(c.col), c.value,
                    c.tag, c.text.c_str());
+    if (added != nullptr) added->push_back(takeA ? 0 : 1);
   }
   *candidateNet = std::move(merged);
 }

@@ -11,6 +11,7 @@
 #ifndef VELDRA_ENGINE_TAGGING_JOINT_COSTS_H_
 #define VELDRA_ENGINE_TAGGING_JOINT_COSTS_H_
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/lexicon/split_words.h"
@@ -40,8 +41,11 @@ struct JointSettings {
 };
 
 // Appends to `candidateNet` every cell of `wordNet` it lacks (both
-// row-first).
-void MergeWordNet(const CDynamicArray& wordNet, CDynamicArray* candidateNet);
+// row-first). `added` (may be null) receives, per cell of the merged net in
+// its order, 1 for a cell that came from the word net alone, 0 for one the
+// candidate net held already.
+void MergeWordNet(const CDynamicArray& wordNet, CDynamicArray* candidateNet,
+                  std::vector<uint8_t>* added = nullptr);
 
 // The cost of every cell of `net` (in its order) into *costs. `scratch`
 // holds the word-formation lattice of the sentence (n 0: no formation

@@ -421,6 +421,29 @@ double CWordFormation::SpanLogProbability(const WordFormationScratch& scratch,
          scratch.emission[e][kAtomE] + scratch.beta[e][kAtomE] - scratch.logZ;
 }
 
+namespace {
+
+// ln of the probability that position i of the lattice has tag a or b.
+double TagPairLogProbability(const WordFormationScratch& scratch, int i,
+                             int a, int b) {
+  if (i < 0 || i >= scratch.n) return 0;
+  return LogSumExp(scratch.alpha[i][a] + scratch.beta[i][a],
+                   scratch.alpha[i][b] + scratch.beta[i][b]) -
+         scratch.logZ;
+}
+
+}  // namespace
+
+double CWordFormation::StartLogProbability(const WordFormationScratch& scratch,
+                                           int atom) {
+  return TagPairLogProbability(scratch, atom - 1, kAtomS, kAtomB);
+}
+
+double CWordFormation::EndLogProbability(const WordFormationScratch& scratch,
+                                         int atom) {
+  return TagPairLogProbability(scratch, atom - 1, kAtomS, kAtomE);
+}
+
 void CWordFormation::Propose(const CSegGraph& graph,
                              const CDictionary& coreDictionary,
                              const FormationSettings& settings,

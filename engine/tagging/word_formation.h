@@ -124,6 +124,13 @@ class CWordFormation {
   // does. 0 for a span that touches a marker or lies outside the sentence.
   static double SpanLogProbability(const WordFormationScratch& scratch,
                                    int row, int col);
+  // ln of the probability that atom `atom` of the analyzed sentence starts
+  // a word (tag S or B), and that it ends one (S or E). 0 for a marker or an
+  // atom outside the sentence.
+  static double StartLogProbability(const WordFormationScratch& scratch,
+                                    int atom);
+  static double EndLogProbability(const WordFormationScratch& scratch,
+                                  int atom);
 
   // Score of each tag for one atom, from its features.
   void Score(const uint64_t* features,

@@ -30,7 +30,7 @@ class Segmenter:
                  stages: Optional[int] = None,
                  user_dict: Union[None, _Path, Iterable[_Path]] = None) -> None:
         """Loads the data folder `data` (default: as the command line finds
-        it, see find_data()) with the stage mask `stages` (0 to 127, default
+        it, see find_data()) with the stage mask `stages` (0 to 255, default
         127) and the user dictionaries `user_dict` (one path or several).
 
         Raises FileNotFoundError for a missing data folder, data file or

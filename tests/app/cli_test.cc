@@ -306,8 +306,8 @@ TEST_F(CliTest, UsageErrorsHaveOneForm) {
       {{"segment", "--frobnicate"}, "unknown option '--frobnicate'"},
       {{"dict", "--frobnicate"}, "unknown option '--frobnicate'"},
       {{"train", "--frobnicate"}, "unknown option '--frobnicate'"},
-      {{"batch", "w", "--stages", "128"},
-       "option --stages needs a mask from 0 to 127, not '128'"},
+      {{"batch", "w", "--stages", "256"},
+       "option --stages needs a mask from 0 to 255, not '256'"},
       {{"segment", "--jobs=0"},
        "option --jobs needs a number from 1 to 1024, not '0'"},
       {{"segment", "--tags=1"}, "option --tags takes no value"},
@@ -513,7 +513,7 @@ TEST_F(CliTest, StagesSevenIsTheSeedPipeline) {
                 .status,
             0);
   EXPECT_EQ(ReadFile(split), "铁 栅 栏 很 好 ");
-  EXPECT_EQ(Run({"batch", work, "--data", data(), "--stages", "128"}).status, 2);
+  EXPECT_EQ(Run({"batch", work, "--data", data(), "--stages", "256"}).status, 2);
 
   // The trainer's scoring runs every mask the commands accept.
   const std::string gold = tmp_.path() + "/gold.txt";
@@ -529,7 +529,7 @@ TEST_F(CliTest, StagesSevenIsTheSeedPipeline) {
 }
 
 TEST_F(CliTest, SegmentFailures) {
-  EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "128"}).status, 2);
+  EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "256"}).status, 2);
   EXPECT_EQ(Run({"segment", "--data", data(), "--stages", "x"}).status, 2);
   EXPECT_EQ(Run({"segment", "--data", data(), "--bogus"}).status, 2);
   RunResult r = Run({"segment", "--data", tmp_.path() + "/nodata"});

@@ -406,7 +406,7 @@ TEST_F(FaultTest, TrainFaults) {
        2, "--unknown-as-places"},
       {{"train", "--eval", "--gold", gold, "--data", data(), "--mask", "7x"},
        2, "--mask"},
-      {{"train", "--eval", "--gold", gold, "--data", data(), "--mask", "128"},
+      {{"train", "--eval", "--gold", gold, "--data", data(), "--mask", "256"},
        2, "--mask"},
       {{"train", "--corpus", Path("empty.txt"), "--out", out}, 1,
        "no annotated words"},

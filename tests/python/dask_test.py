@@ -182,7 +182,7 @@ class DaskTest(unittest.TestCase):
             (["--user-dict", chinese], 2, 2,
              ["words.txt:1: frequency '很多'".encode(),
               "words.txt:2: unknown tag '名词'".encode()]),
-            (["--stages", "128"], 2, 1, [b"--stages"]),
+            (["--stages", "256"], 2, 1, [b"--stages"]),
             (["--stages", "7x"], 2, 1, [b"--stages"]),
             (["--timeout", "0"], 2, 1, [b"--timeout"]),
         ]

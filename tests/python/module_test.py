@@ -328,7 +328,7 @@ class ErrorTest(unittest.TestCase):
                 (dict(data=DATA, user_dict=chinese), ValueError,
                  ["chinese.txt:1: frequency '很多'",
                   "chinese.txt:2: unknown tag '名词'", "chinese.txt:3"]),
-                (dict(data=DATA, stages=128), ValueError, ["stages", "128"]),
+                (dict(data=DATA, stages=256), ValueError, ["stages", "256"]),
                 (dict(data=DATA, stages=2 ** 70), ValueError,
                  ["stages", str(2 ** 70)]),
                 (dict(data=DATA, stages=-1), ValueError, ["stages"]),

@@ -3,6 +3,7 @@
 #include "tools/trainer/trainer.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
+#include "engine/tagging/path_scorer.h"
 #include "engine/text/tag_handle.h"
 #include "gtest/gtest.h"
 #include "tests/tools/temp_dir.h"
@@ -39,7 +41,8 @@ std::vector<CorpusParagraph> Corpus() {
 const char* const kFiles[] = {"coreDict.dct", "BigramDict.dct", "lexical.ctx",
                               "nr.dct",       "nr.ctx",         "ns.dct",
                               "ns.ctx",       "tr.dct",         "tr.ctx",
-                              "wordform.mdl", "postag.mdl", "stopwords.txt"};
+                              "wordform.mdl", "postag.mdl", "scorer.mdl",
+                              "stopwords.txt"};
 
 class TrainingTest : public testing::Test {
  protected:
@@ -189,6 +192,24 @@ TEST_F(TrainingTest, IsDeterministic) {
     EXPECT_FALSE(a.empty() && std::string(f) != "stopwords.txt") << f;
     EXPECT_TRUE(a == ReadBytes(again.outDir + "/" + f)) << f;
   }
+}
+
+TEST_F(TrainingTest, ThePathScorerLoadsAndTheFoldDataIsGone) {
+  CPathScorer scorer;
+  std::string error;
+  ASSERT_TRUE(scorer.Load(options_.outDir + "/scorer.mdl", &error)) << error;
+  EXPECT_TRUE(scorer.missingFile().empty());
+  // The data each fold was segmented with is built inside the output's
+  // build folder and removed: only the files of the set are moved in.
+  EXPECT_FALSE(std::filesystem::exists(options_.outDir + "/.scorer-fold"));
+  EXPECT_FALSE(std::filesystem::exists(options_.outDir + "/heldout.raw.txt"));
+
+  // Without scorer folds no scorer.mdl is written.
+  TrainOptions none = options_;
+  none.outDir = dir_.Sub("none");
+  none.scorer.folds = 0;
+  ASSERT_TRUE(Train(corpus_, none, nullptr, &error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(none.outDir + "/scorer.mdl"));
 }
 
 TEST(HoldoutTest, KeepsArticlesOrDaysOut) {

@@ -170,24 +170,23 @@ bool WriteHeldOut(const std::vector<const CorpusParagraph*>& paragraphs,
 
 namespace {
 
-// The training itself: every file is written into `dir`, the held-out part
-// into options.heldOutDir or `dir`.
-bool TrainInto(const std::vector<CorpusParagraph>& corpus,
-               const TrainOptions& options, const std::string& dir,
-               std::FILE* log, std::string* error) {
-  Stopwatch total;
+// Removes a folder and what it holds; failures are ignored.
+void RemoveFolder(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+// Every file but scorer.mdl from the `training` paragraphs into `dir`
+// (postag.mdl only `withTagger`).
+bool TrainFiles(const std::vector<const CorpusParagraph*>& training,
+                const TrainOptions& options, const std::string& dir,
+                bool withTagger, std::FILE* log, std::string* error) {
   auto say = [log](const char* format, auto... args) {
     if (log) {
       std::fprintf(log, format, args...);
       std::fflush(log);
     }
   };
-  std::vector<const CorpusParagraph*> training, heldOut;
-  PartitionCorpus(corpus, options.holdout, &training, &heldOut);
-  say("corpus: %zu paragraphs; training %zu, held out %zu (holdout %s)\n",
-      corpus.size(), training.size(), heldOut.size(),
-      HoldoutName(options.holdout).c_str());
-
   std::vector<Sentence> sentences;
   for (const CorpusParagraph* p : training) {
     SplitSentences(*p, options.split, &sentences);
@@ -326,7 +325,7 @@ bool TrainInto(const std::vector<CorpusParagraph>& corpus,
   }
 
   // Phase 4: the part-of-speech tagger, over whole paragraphs too.
-  {
+  if (withTagger) {
     PosTrainingStats stats;
     if (!TrainPosTagger(lines, folds, core, options.tagger,
                         dir + "/postag.mdl", &stats, error)) {
@@ -338,6 +337,97 @@ bool TrainInto(const std::vector<CorpusParagraph>& corpus,
         stats.sentences, stats.words, stats.tags, stats.features,
         stats.keptFeatures, stats.weights, stats.lastPassAccuracy,
         stats.seconds);
+  }
+
+  return true;
+}
+
+// Phase 5: the path scorer, over the nets of the first options.scorer.folds
+// folds of `training`, each segmented with data trained on the other folds
+// (in a folder under `dir`, removed again).
+bool TrainScorer(const std::vector<const CorpusParagraph*>& training,
+                 const TrainOptions& options, const std::string& dir,
+                 std::FILE* log, std::string* error) {
+  Stopwatch timer;
+  const FoldDictionary folds(training, options.formation.folds);
+  const int scorerFolds = std::min(options.scorer.folds, options.formation.folds);
+  CScorerTrainer scorer;
+  for (int f = 0; f < scorerFolds; ++f) {
+    std::vector<const CorpusParagraph*> rest, fold;
+    for (const CorpusParagraph* p : training) {
+      (folds.FoldOf(p) == f ? fold : rest).push_back(p);
+    }
+    if (fold.empty() || rest.empty()) continue;  // a corpus of few articles
+    const std::string foldDir = dir + "/.scorer-fold";
+    RemoveFolder(foldDir);
+    std::error_code ec;
+    if (!std::filesystem::create_directory(foldDir, ec)) {
+      if (error) *error = foldDir + ": cannot create the folder";
+      return false;
+    }
+    bool ok = TrainFiles(rest, options, foldDir, false, nullptr, error);
+    if (ok) {
+      ModelOrError loaded = CModel::Load(foldDir);
+      if (loaded) {
+        scorer.AddNets(loaded.model, fold);
+      } else {
+        if (error) *error = loaded.error;
+        ok = false;
+      }
+    }
+    RemoveFolder(foldDir);
+    if (!ok) return false;
+  }
+  ScorerStats stats;
+  if (!scorer.Train(options.scorer.rate, options.scorer.epochs,
+                    dir + "/scorer.mdl", &stats, error)) {
+    return false;
+  }
+  for (const auto& [rate, epochs] : options.scorer.tries) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "/scorer-%g-%d.mdl", rate, epochs);
+    ScorerStats tryStats;
+    if (!scorer.Train(rate, epochs, dir + name, &tryStats, error)) return false;
+    if (log) {
+      std::fprintf(log, "  try %g:%d: annotated words on the paths %ld\n",
+                   rate, epochs, tryStats.rightAfter);
+    }
+  }
+  if (log) {
+    std::fprintf(log,
+                 "path scorer: %d folds, %ld sentences (%ld whole in their "
+                 "nets), %ld cells, %ld updates in the last pass; annotated "
+                 "words on the paths %ld of %ld, %ld with the joint "
+                 "decision's weights (%.1f s)\n",
+                 scorerFolds, stats.sentences, stats.reachable, stats.cells,
+                 stats.lastPassUpdates, stats.rightAfter, stats.goldWords,
+                 stats.rightBefore, timer.Seconds());
+    std::fflush(log);
+  }
+  return true;
+}
+
+// The training itself: every file is written into `dir`, the held-out part
+// into options.heldOutDir or `dir`.
+bool TrainInto(const std::vector<CorpusParagraph>& corpus,
+               const TrainOptions& options, const std::string& dir,
+               std::FILE* log, std::string* error) {
+  Stopwatch total;
+  auto say = [log](const char* format, auto... args) {
+    if (log) {
+      std::fprintf(log, format, args...);
+      std::fflush(log);
+    }
+  };
+  std::vector<const CorpusParagraph*> training, heldOut;
+  PartitionCorpus(corpus, options.holdout, &training, &heldOut);
+  say("corpus: %zu paragraphs; training %zu, held out %zu (holdout %s)\n",
+      corpus.size(), training.size(), heldOut.size(),
+      HoldoutName(options.holdout).c_str());
+  if (!TrainFiles(training, options, dir, true, log, error)) return false;
+  if (options.scorer.folds > 0 &&
+      !TrainScorer(training, options, dir, log, error)) {
+    return false;
   }
 
   if (!heldOut.empty()) {
@@ -394,12 +484,6 @@ bool CheckCorpus(const std::vector<CorpusParagraph>& corpus,
   if (problem.empty()) return true;
   if (error) *error = problem + "; nothing written";
   return false;
-}
-
-// Removes a folder and what it holds; failures are ignored.
-void RemoveFolder(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The trainer: builds every data file the segmenter reads (coreDict.dct,
 // BigramDict.dct, lexical.ctx, nr/ns/tr .dct and .ctx, wordform.mdl,
-// postag.mdl, stopwords.txt, splitwords.txt) from
+// postag.mdl, scorer.mdl, stopwords.txt, splitwords.txt) from
 // an annotated corpus, optionally keeping part of it out for measurement.
 // Training is deterministic: the same corpus and options give byte-identical
 // files. Not thread-safe; runs on the calling thread.
@@ -16,6 +16,7 @@
 #include "tools/trainer/lexicon_counts.h"
 #include "tools/trainer/pos_training.h"
 #include "tools/trainer/role_counts.h"
+#include "tools/trainer/scorer_training.h"
 #include "tools/trainer/sentences.h"
 
 namespace veldra {
@@ -64,6 +65,8 @@ struct TrainOptions {
   FormationOptions formation;
   // The part-of-speech tagger (postag.mdl).
   PosTrainingOptions tagger;
+  // The path scorer (scorer.mdl).
+  ScorerOptions scorer;
 };
 
 // Trains from the paragraphs of a corpus. Progress and counts go to `log`

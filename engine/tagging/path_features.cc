@@ -1,0 +1,194 @@
+#include "engine/tagging/path_features.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/text/tag_handle.h"
+
+namespace veldra {
+
+namespace {
+
+enum CellKind {
+  kWordCell, kCharCell, kUnknownCell, kPersonCell, kPlaceCell, kNumberCell,
+  kTimeCell, kStringCell, kPunctuationCell
+};
+const char* const kKindNames[kCellKinds] = {
+    "word", "char", "unknown", "person", "place",
+    "number", "time", "string", "punct"};
+
+enum KindTemplate {
+  kBias, kFormation, kStart, kEnd, kFrequency, kSplitRatio, kSplitRule,
+  kRough
+};
+const char* const kTemplateNames[kKindTemplates] = {
+    "bias", "formation", "start", "end", "frequency", "split-ratio",
+    "split-rule", "rough"};
+const char kTagTemplateName[] = "tag";
+
+// The tag groups of a dictionary word: its one tag among these, "other"
+// for any other tag, "several" when the dictionary lists more than one.
+constexpr int kOtherTagGroup = kTagGroups - 2;
+constexpr int kSeveralTagsGroup = kTagGroups - 1;
+const char* const kTagGroupNames[kTagGroups] = {
+    "n", "v", "vn", "a", "d", "m", "q", "r", "u", "p", "c", "f", "t",
+    "nr", "ns", "nz", "nt", "j", "y", "e", "l", "i", "b", "s",
+    "other", "several"};
+
+// Class-word tags and the kinds they make.
+const struct {
+  int tag;
+  CellKind kind;
+} kClassKinds[] = {
+    {kTagNumberClass, kNumberCell}, {kTagTimeClass, kTimeCell},
+    {kTagStringClass, kStringCell}, {kTagPersonClass, kPersonCell},
+    {kTagPlaceClass, kPlaceCell},
+};
+
+CellKind KindOf(const Cell& cell) {
+  if (cell.tag < 0) {
+    for (const auto& c : kClassKinds) {
+      if (c.tag == cell.tag) return c.kind;
+    }
+    return kUnknownCell;  // a proposal: minus its part of speech
+  }
+  if (cell.tag == kTagW) return kPunctuationCell;
+  // A character's own cell keeps value 0 unless the dictionary lists it.
+  if (cell.col == cell.row + 1 && cell.value == 0) return kCharCell;
+  return kWordCell;
+}
+
+// The handles of the first kOtherTagGroup groups, in their order.
+const int kGroupTags[kOtherTagGroup] = {
+    TagHandle('n'), TagHandle('v'), TagHandle('v', 'n'), TagHandle('a'),
+    TagHandle('d'), TagHandle('m'), TagHandle('q'), TagHandle('r'),
+    TagHandle('u'), TagHandle('p'), TagHandle('c'), TagHandle('f'),
+    TagHandle('t'), TagHandle('n', 'r'), TagHandle('n', 's'),
+    TagHandle('n', 'z'), TagHandle('n', 't'), TagHandle('j'), TagHandle('y'),
+    TagHandle('e'), TagHandle('l'), TagHandle('i'), TagHandle('b'),
+    TagHandle('s')};
+
+int TagGroup(int tag) {
+  if (tag == 0) return kSeveralTagsGroup;
+  for (int g = 0; g < kOtherTagGroup; ++g) {
+    if (tag == kGroupTags[g]) return g;
+  }
+  return kOtherTagGroup;
+}
+
+int KindIndex(int templ, int kind, int lengthBucket) {
+  return (templ * kCellKinds + kind) * kLengthBuckets + lengthBucket;
+}
+
+int TagIndex(int group, int lengthBucket) {
+  return (kKindTemplates * kCellKinds + group) * kLengthBuckets + lengthBucket;
+}
+
+}  // namespace
+
+void PathCellFeatures(const CDynamicArray& net, int atomCount,
+                      const WordFormationScratch& lattice,
+                      const CSplitWords* splitWords,
+                      const std::vector<uint8_t>& added,
+                      const JointSettings& settings, PathFeatureScratch* out) {
+  const std::vector<Cell>& cells = net.cells();
+  out->first.assign(1, 0);
+  out->features.clear();
+  // The edge marginals of every atom, once per sentence.
+  out->startLp.assign(atomCount + 1, 0);
+  out->endLp.assign(atomCount + 1, 0);
+  if (lattice.n > 0) {
+    for (int a = 1; a + 1 < atomCount; ++a) {
+      out->startLp[a] = std::max(settings.floorLogProbability,
+                                 CWordFormation::StartLogProbability(lattice, a));
+      out->endLp[a] = std::max(settings.floorLogProbability,
+                               CWordFormation::EndLogProbability(lattice, a));
+    }
+  }
+  auto add = [out](int index, double value) {
+    if (value != 0) out->features.push_back({index, value});
+  };
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const Cell& cell = cells[k];
+    const int row = static_cast<int>(cell.row);
+    const int col = static_cast<int>(cell.col);
+    if (row >= 1 && col <= atomCount - 1 && col > row) {
+      const int kind = KindOf(cell);
+      const int length = std::min(col - row, kLengthBuckets) - 1;
+      add(KindIndex(kBias, kind, length), 1);
+      if (lattice.n > 0) {
+        add(KindIndex(kFormation, kind, length),
+            -std::max(settings.floorLogProbability,
+                      CWordFormation::SpanLogProbability(lattice, row, col)));
+        add(KindIndex(kStart, kind, length), -out->startLp[row]);
+        add(KindIndex(kEnd, kind, length), -out->endLp[col - 1]);
+      }
+      // The frequency template is one weight per kind and class of
+      // ln(1 + value) (below 2, 4, 6, 8, and above) instead of length.
+      const double logValue = std::log1p(std::max(0.0, cell.value));
+      if (logValue > 0) {
+        add(KindIndex(kFrequency, kind,
+                      std::min(static_cast<int>(logValue / 2),
+                               kLengthBuckets - 1)),
+            1);
+      }
+      if (splitWords != nullptr && cell.tag >= 0) {
+        const SplitCounts* counts = splitWords->Find(cell.text);
+        if (counts != nullptr) {
+          add(KindIndex(kSplitRatio, kind, length),
+              std::log((counts->split + 1.0) / (counts->whole + 1.0)));
+          if (counts->split >= settings.minSplit &&
+              counts->split >= settings.splitRatio * counts->whole) {
+            add(KindIndex(kSplitRule, kind, length), 1);
+          }
+        }
+      }
+      if (added.empty() || added[k] == 0) add(KindIndex(kRough, kind, length), 1);
+      if (kind == kWordCell) add(TagIndex(TagGroup(cell.tag), length), 1);
+    }
+    out->first.push_back(static_cast<int>(out->features.size()));
+  }
+}
+
+std::string PathWeightName(int index) {
+  const int length = index % kLengthBuckets + 1;
+  const int rest = index / kLengthBuckets;
+  if (rest < kKindTemplates * kCellKinds) {
+    return std::string(kTemplateNames[rest / kCellKinds]) + " " +
+           kKindNames[rest % kCellKinds] + " " + std::to_string(length);
+  }
+  return std::string(kTagTemplateName) + " " +
+         kTagGroupNames[rest - kKindTemplates * kCellKinds] + " " +
+         std::to_string(length);
+}
+
+int PathWeightIndex(const std::string& templateName,
+                    const std::string& kindName, int length) {
+  if (length < 1 || length > kLengthBuckets) return -1;
+  if (templateName == kTagTemplateName) {
+    for (int g = 0; g < kTagGroups; ++g) {
+      if (kindName == kTagGroupNames[g]) return TagIndex(g, length - 1);
+    }
+    return -1;
+  }
+  for (int t = 0; t < kKindTemplates; ++t) {
+    if (templateName != kTemplateNames[t]) continue;
+    for (int k = 0; k < kCellKinds; ++k) {
+      if (kindName == kKindNames[k]) return KindIndex(t, k, length - 1);
+    }
+  }
+  return -1;
+}
+
+std::vector<double> JointPathWeights(const JointSettings& settings) {
+  std::vector<double> weights(kPathWeights, 0);
+  for (int kind = 0; kind < kCellKinds; ++kind) {
+    for (int length = 0; length < kLengthBuckets; ++length) {
+      weights[KindIndex(kFormation, kind, length)] = settings.formationWeight;
+      weights[KindIndex(kSplitRule, kind, length)] = settings.splitCost;
+    }
+  }
+  return weights;
+}
+
+}  // namespace veldra

@@ -1,0 +1,70 @@
+// CPathScorer: the trained path scorer of stage 128. Its weights, one per
+// feature of engine/tagging/path_features.h, turn each cell of the refined
+// candidate net into a cost added to every bigram edge leaving the cell, so
+// that the refining pass's cheapest path is the one the scorer prefers. The
+// trainer learns them as an averaged structured perceptron over nets of
+// held-out folds (tools/trainer/scorer_training.h).
+//
+// The model file (scorer.mdl) is text: a first line "veldra path scorer 1",
+// then one weight a line, "TEMPLATE KIND LENGTH WEIGHT" ("formation word 2
+// 0.251"); weights it does not list are 0. Without the file the scorer
+// holds the weights of the joint decision (JointPathWeights), so stage 128
+// then gives the costs of stage 64.
+//
+// Thread-safety: read-only after Load; one loaded scorer may serve any
+// number of threads.
+#ifndef VELDRA_ENGINE_TAGGING_PATH_SCORER_H_
+#define VELDRA_ENGINE_TAGGING_PATH_SCORER_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/tagging/path_features.h"
+
+namespace veldra {
+
+class CPathScorer {
+ public:
+  CPathScorer();
+
+  // Reads a model file. A missing file is no error (the joint weights stay
+  // and missingFile names it); one that cannot be read or is malformed is:
+  // false, *error names the file and line.
+  bool Load(const std::string& path, std::string* error = nullptr);
+  const std::string& missingFile() const { return missingFile_; }
+  // Shares `other`'s weights (never changed after loading).
+  void ShareFrom(const CPathScorer& other) {
+    weights_ = other.weights_;
+    missingFile_ = other.missingFile_;
+  }
+  const std::vector<double>& weights() const { return *weights_; }
+
+  // The cost of every cell whose features `features` holds.
+  void Costs(const PathFeatureScratch& features,
+             std::vector<double>* costs) const;
+
+  // Writes `weights` (kPathWeights of them) as a model file; the weights
+  // that print as 0 are left out.
+  static bool Write(const std::vector<double>& weights, const std::string& path,
+                    std::string* error);
+
+ private:
+  std::shared_ptr<const std::vector<double>> weights_;
+  std::string missingFile_;
+};
+
+// The cost of one cell under `weights`: the sum of its features' values
+// times their weights (the trainer decodes with the same sum).
+inline double PathCellCost(const PathFeatureScratch& features, std::size_t cell,
+                           const std::vector<double>& weights) {
+  double cost = 0;
+  for (int f = features.first[cell]; f < features.first[cell + 1]; ++f) {
+    cost += weights[features.features[f].index] * features.features[f].value;
+  }
+  return cost;
+}
+
+}  // namespace veldra
+
+#endif  // VELDRA_ENGINE_TAGGING_PATH_SCORER_H_

@@ -1,0 +1,227 @@
+// The path scorer of stage 128: the features of the candidate net's cells,
+// the weights that reproduce the joint decision, the edge marginals of the
+// word-formation lattice and the model file.
+#include "engine/tagging/path_scorer.h"
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/tagging/joint_costs.h"
+#include "engine/tagging/path_features.h"
+#include "engine/text/class_words.h"
+#include "engine/text/tag_handle.h"
+#include "gtest/gtest.h"
+#include "tests/common/file_contents.h"
+#include "tests/common/memorized_formation.h"
+#include "tests/tagging/tagging_fixture.h"
+
+namespace veldra {
+namespace {
+
+using test::WriteAll;
+using testmodel::Memorize;
+
+const char kText[] = "新世纪铁栅栏３";
+
+class PathScorerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadDct(&core_, dir_, "core", {{"新世纪", kTagNz, 4}});
+    std::string error;
+    const std::string split = dir_.File("split.txt");
+    WriteAll(split, "新世纪 49 4\n");
+    ASSERT_TRUE(splitWords_.Load(split, &error)) << error;
+    // A soft model, so that every span has a probability short of 0 or 1.
+    CWordFormation::Weights weights = Memorize(kText, "BMEBMES");
+    weights.scale = 300;
+    const std::string path = dir_.File("wordform.mdl");
+    ASSERT_TRUE(CWordFormation::Write(weights, path, &error)) << error;
+    ASSERT_TRUE(formation_.Load(path, &error)) << error;
+    const std::string sentence = kBeginMarker + std::string(kText) + kEndMarker;
+    graph_.SplitAtoms(sentence.c_str());
+    ASSERT_EQ(graph_.atomCount(), 9u);
+    ASSERT_TRUE(formation_.Analyze(graph_, core_, &lattice_));
+    // Row-first: 始, 新, 新世纪, 世, 铁栅栏 (a proposal), 栅, 栏, ３, 末.
+    net_.SetCell(0, 1, 0, 1, kBeginMarker);
+    net_.SetCell(1, 4, 4, kTagNz, "新世纪");
+    net_.SetCell(1, 2, 30, 0, "新");
+    net_.SetCell(2, 3, 0, 0, "世");
+    net_.SetCell(4, 7, 9.5, -kTagN, kOtherClass);
+    net_.SetCell(5, 6, 0, 0, "栅");
+    net_.SetCell(6, 7, 0, 0, "栏");
+    net_.SetCell(7, 8, 0, kTagNumberClass, kNumberClass);
+    net_.SetCell(8, 9, 0, 4, kEndMarker);
+  }
+
+  // The names of the weights cell k's features use.
+  std::set<std::string> Names(const PathFeatureScratch& features, int k) {
+    std::set<std::string> names;
+    for (int f = features.first[k]; f < features.first[k + 1]; ++f) {
+      names.insert(PathWeightName(features.features[f].index));
+    }
+    return names;
+  }
+
+  TaggingTempDir dir_;
+  CDictionary core_;
+  CSplitWords splitWords_;
+  CWordFormation formation_;
+  CSegGraph graph_;
+  WordFormationScratch lattice_;
+  CDynamicArray net_{true};
+};
+
+TEST_F(PathScorerTest, TheJointWeightsGiveTheJointDecisionsCosts) {
+  const WordFormationScratch noLattice;
+  const WordFormationScratch* const lattices[] = {&lattice_, &noLattice};
+  for (const WordFormationScratch* lattice : lattices) {
+    for (const double splitCost : {3.0, 0.0}) {
+      JointSettings settings;
+      settings.splitCost = splitCost;
+      std::vector<double> joint;
+      JointCellCosts(net_, 9, *lattice, &splitWords_, settings, &joint);
+      PathFeatureScratch features;
+      PathCellFeatures(net_, 9, *lattice, &splitWords_, {}, settings,
+                       &features);
+      ASSERT_EQ(features.first.size(), net_.size() + 1);
+      const std::vector<double> weights = JointPathWeights(settings);
+      for (std::size_t k = 0; k < net_.size(); ++k) {
+        EXPECT_DOUBLE_EQ(PathCellCost(features, k, weights), joint[k])
+            << "cell " << k << ", lattice " << lattice->n;
+      }
+    }
+  }
+  // And the scorer without a file holds those weights.
+  CPathScorer scorer;
+  std::string error;
+  ASSERT_TRUE(scorer.Load(dir_.File("scorer.mdl"), &error)) << error;
+  EXPECT_EQ(scorer.missingFile(), dir_.File("scorer.mdl"));
+  EXPECT_EQ(scorer.weights(), JointPathWeights(JointSettings()));
+}
+
+TEST_F(PathScorerTest, CellsAreClassedByKindLengthAndOrigin) {
+  PathFeatureScratch features;
+  // 新 and 世 came from the word net alone.
+  const std::vector<uint8_t> added = {0, 1, 0, 1, 0, 0, 0, 0, 0};
+  PathCellFeatures(net_, 9, lattice_, &splitWords_, added, JointSettings(),
+                   &features);
+  const std::set<std::string> none;
+  EXPECT_EQ(Names(features, 0), none);  // the markers
+  EXPECT_EQ(Names(features, 8), none);
+  // The first atom surely starts a word: its start feature is 0 and left
+  // out.
+  std::set<std::string> names = Names(features, 2);
+  names.erase("start word 3");
+  EXPECT_EQ(names,
+            (std::set<std::string>{"bias word 3", "formation word 3",
+                                   "end word 3", "frequency word 1",
+                                   "split-ratio word 3", "split-rule word 3",
+                                   "rough word 3", "tag nz 3"}));
+  // A listed character with several tags, from the word net alone; its
+  // frequency class is ln 31 (2 to 4), not its length.
+  names = Names(features, 1);
+  names.erase("start word 1");
+  EXPECT_EQ(names,
+            (std::set<std::string>{"bias word 1", "formation word 1",
+                                   "end word 1", "frequency word 2",
+                                   "tag several 1"}));
+  EXPECT_EQ(Names(features, 3).count("start char 1"), 1u);
+  // A character the dictionary lacks has no frequency.
+  EXPECT_EQ(Names(features, 3).count("bias char 1"), 1u);
+  EXPECT_EQ(Names(features, 3).count("frequency char 1"), 0u);
+  EXPECT_EQ(Names(features, 4).count("bias unknown 3"), 1u);
+  EXPECT_EQ(Names(features, 4).count("rough unknown 3"), 1u);
+  EXPECT_EQ(Names(features, 7).count("bias number 1"), 1u);
+  // The values: the split counts' log ratio; a frequency class is 1.
+  for (int f = features.first[2]; f < features.first[3]; ++f) {
+    const std::string name = PathWeightName(features.features[f].index);
+    if (name == "frequency word 1") {
+      EXPECT_EQ(features.features[f].value, 1.0);
+    }
+    if (name == "split-ratio word 3") {
+      EXPECT_DOUBLE_EQ(features.features[f].value, std::log(50.0 / 5.0));
+    }
+  }
+}
+
+TEST_F(PathScorerTest, EdgeMarginalsSumTheSpansThatStartOrEndThere) {
+  // Every atom (markers aside) starts as many words as spans begin there,
+  // each with its probability; the same for ends.
+  for (int atom = 1; atom <= 7; ++atom) {
+    double starting = 0, ending = 0;
+    for (int col = atom + 1; col <= 8; ++col) {
+      starting +=
+          std::exp(CWordFormation::SpanLogProbability(lattice_, atom, col));
+    }
+    for (int row = 1; row <= atom; ++row) {
+      ending +=
+          std::exp(CWordFormation::SpanLogProbability(lattice_, row, atom + 1));
+    }
+    EXPECT_NEAR(std::exp(CWordFormation::StartLogProbability(lattice_, atom)),
+                starting, 1e-9)
+        << atom;
+    EXPECT_NEAR(std::exp(CWordFormation::EndLogProbability(lattice_, atom)),
+                ending, 1e-9)
+        << atom;
+  }
+  EXPECT_EQ(CWordFormation::StartLogProbability(lattice_, 0), 0.0);
+  EXPECT_EQ(CWordFormation::EndLogProbability(lattice_, 8), 0.0);
+}
+
+TEST(PathScorerFileTest, WritesAndReadsEveryWeight) {
+  TaggingTempDir dir;
+  for (int i = 0; i < kPathWeights; ++i) {
+    const std::string name = PathWeightName(i);
+    const std::size_t a = name.find(' '), b = name.rfind(' ');
+    EXPECT_EQ(PathWeightIndex(name.substr(0, a), name.substr(a + 1, b - a - 1),
+                              std::stoi(name.substr(b + 1))),
+              i)
+        << name;
+  }
+  std::vector<double> weights(kPathWeights, 0);
+  for (int i = 0; i < kPathWeights; i += 7) weights[i] = (i % 3 - 1) * 0.125 * i;
+  weights[1] = 1e-9;  // prints as 0: left out, read back as 0
+  const std::string path = dir.File("scorer.mdl");
+  std::string error;
+  ASSERT_TRUE(CPathScorer::Write(weights, path, &error)) << error;
+  CPathScorer scorer;
+  ASSERT_TRUE(scorer.Load(path, &error)) << error;
+  EXPECT_TRUE(scorer.missingFile().empty());
+  weights[1] = 0;
+  EXPECT_EQ(scorer.weights(), weights);
+  EXPECT_EQ(test::ReadAll(path).find("\nbias word 2 "), std::string::npos);
+}
+
+TEST(PathScorerFileTest, NamesTheFileAndLineOfAFault) {
+  TaggingTempDir dir;
+  const std::string header = "veldra path scorer 1\n";
+  const struct {
+    std::string content;
+    std::string message;
+  } bad[] = {
+      {"", ": empty file"},
+      {"veldra path scorer 2\n", ":1: not \"veldra path scorer 1\""},
+      {header + "bias word 2\n", ":2: not"},            // no weight
+      {header + "\nbias word 6 1\n", ":3: not"},        // length 6
+      {header + "bias noun 2 1\n", ":2: not"},          // no such kind
+      {header + "tag word 2 1\n", ":2: not"},           // no such tag group
+      {header + "bias word 2 1x\n", ":2: not"},         // not a number
+      {header + "bias word 2 nan\n", ":2: not"},
+      {header + "bias word 2 1 1\n", ":2: not"},        // a field too many
+  };
+  for (const auto& c : bad) {
+    const std::string path = dir.File("scorer.mdl");
+    WriteAll(path, c.content);
+    CPathScorer scorer;
+    std::string error;
+    EXPECT_FALSE(scorer.Load(path, &error)) << c.content;
+    EXPECT_EQ(error.rfind(path + c.message, 0), 0u) << error;
+    // A failed load leaves the joint weights.
+    EXPECT_EQ(scorer.weights(), JointPathWeights(JointSettings()));
+  }
+}
+
+}  // namespace
+}  // namespace veldra

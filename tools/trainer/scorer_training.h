@@ -1,0 +1,100 @@
+// Training the path scorer of stage 128 (engine/tagging/path_scorer.h): an
+// averaged structured perceptron over the refined candidate nets of
+// sentences that the data segmenting them was trained without (the trainer
+// builds one data set per held-out fold). Each net is kept with its bigram
+// edge costs, the features of its cells and which cells are words of the
+// annotation; a pass decodes every net's cheapest path under the current
+// weights and, where it differs from the best path the net offers (the most
+// annotated words, then the cheapest), moves the weights towards that path.
+// Deterministic: a fixed order of nets shuffled from a fixed seed. Not
+// thread-safe; runs on the calling thread.
+#ifndef VELDRA_TOOLS_TRAINER_SCORER_TRAINING_H_
+#define VELDRA_TOOLS_TRAINER_SCORER_TRAINING_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/facade/model.h"
+#include "tools/trainer/corpus_reader.h"
+
+namespace veldra {
+
+struct ScorerOptions {
+  // Formation folds whose paragraphs are segmented with data trained
+  // without them (0: no scorer.mdl is written).
+  int folds = 2;
+  int epochs = 10;
+  double rate = 0.003;  // step of an update, per unit of a feature's value
+  // Experiment: further (rate, epochs) pairs trained on the same nets, each
+  // written beside scorer.mdl as scorer-RATE-EPOCHS.mdl.
+  std::vector<std::pair<double, int>> tries;
+};
+
+struct ScorerStats {
+  long sentences = 0;
+  long cells = 0;
+  long reachable = 0;  // sentences whose whole annotation is a path
+  long lastPassUpdates = 0;
+  // Annotated words on the decoded paths of the training nets under the
+  // starting weights (those of the joint decision) and the learned ones.
+  long goldWords = 0;
+  long rightBefore = 0;
+  long rightAfter = 0;
+  double seconds = 0;
+};
+
+class CScorerTrainer {
+ public:
+  // Segments every paragraph of `paragraphs` (one sentence each, as
+  // `veldra segment` meets a line) over `model` and keeps its net.
+  void AddNets(const ModelPtr& model,
+               const std::vector<const CorpusParagraph*>& paragraphs);
+  // Learns the weights from the kept nets with `rate` and `epochs` and
+  // writes them to `path`.
+  bool Train(double rate, int epochs, const std::string& path,
+             ScorerStats* stats, std::string* error);
+
+ private:
+  struct Edge {
+    int from = 0;
+    float weight = 0;
+  };
+  struct Feature {
+    int index = 0;
+    float value = 0;
+  };
+  // One net: its cells [firstCell, firstCell + cells) of the shared arrays.
+  struct Net {
+    std::size_t firstCell = 0;
+    int cells = 0;
+  };
+  // The cheapest path of `net` (cell indices from the begin marker to the
+  // end marker) under `costs`; with `gold`, the path with the most
+  // annotated words first.
+  void BestPath(const Net& net, const std::vector<double>& costs, bool gold,
+                std::vector<int>* path);
+  // The costs of the cells of `net` under `weights`.
+  void CellCosts(const Net& net, const std::vector<double>& weights,
+                 std::vector<double>* costs) const;
+  // The annotated words on the decoded paths of every net under `weights`.
+  long RightWords(const std::vector<double>& weights);
+
+  std::vector<Net> nets_;
+  // Per cell: the range of its edges (from earlier cells), of its features,
+  // and the annotated words it stands for.
+  std::vector<std::size_t> edgeStart_, featureStart_;
+  std::vector<uint8_t> gold_;
+  std::vector<Edge> edges_;
+  std::vector<Feature> features_;
+  long reachable_ = 0;
+  long goldWords_ = 0;
+  // Decoding buffers.
+  std::vector<double> best_;
+  std::vector<int> good_, back_;
+};
+
+}  // namespace veldra
+
+#endif  // VELDRA_TOOLS_TRAINER_SCORER_TRAINING_H_
