@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace veldra {
 
@@ -60,6 +62,14 @@ bool ReadFileBytes(const std::string& path, std::string* bytes,
   std::fclose(stream);
   if (!read) SetError(error, path + ": " + cause);
   return read;
+}
+
+bool ReadOptionalFileBytes(const std::string& path, std::string* bytes,
+                           bool* missing, std::string* error) {
+  bytes->clear();
+  std::error_code ec;
+  *missing = !std::filesystem::exists(path, ec);
+  return *missing || ReadFileBytes(path, bytes, error);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes,

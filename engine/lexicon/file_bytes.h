@@ -18,6 +18,12 @@ namespace veldra {
 bool ReadFileBytes(const std::string& path, std::string* bytes,
                    std::string* error);
 
+// ReadFileBytes for a data file that may be absent: a path that does not
+// exist is no error (true, *bytes empty, *missing set); anything else is
+// as ReadFileBytes (*missing cleared).
+bool ReadOptionalFileBytes(const std::string& path, std::string* bytes,
+                           bool* missing, std::string* error);
+
 // Reads everything left in `stream` into *bytes; the stream stays open. The
 // errors are those of ReadFileBytes without the file name, for a caller
 // that names the stream itself.

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <filesystem>
 
 #include "engine/lexicon/file_bytes.h"
 
@@ -29,13 +28,13 @@ bool ParseCount(std::string_view field, int* out) {
 
 bool CSplitWords::Load(const std::string& path, std::string* error) {
   Clear();
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  std::string bytes;
+  bool missing = false;
+  if (!ReadOptionalFileBytes(path, &bytes, &missing, error)) return false;
+  if (missing) {
     missingFile_ = path;
     return true;
   }
-  std::string bytes;
-  if (!ReadFileBytes(path, &bytes, error)) return false;
   std::string_view rest(bytes);
   int lineNumber = 0;
   while (!rest.empty()) {

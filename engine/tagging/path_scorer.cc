@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 
 #include "engine/lexicon/file_bytes.h"
@@ -58,13 +57,13 @@ CPathScorer::CPathScorer()
 
 bool CPathScorer::Load(const std::string& path, std::string* error) {
   *this = CPathScorer();
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  std::string bytes;
+  bool missing = false;
+  if (!ReadOptionalFileBytes(path, &bytes, &missing, error)) return false;
+  if (missing) {
     missingFile_ = path;
     return true;
   }
-  std::string bytes;
-  if (!ReadFileBytes(path, &bytes, error)) return false;
   auto weights = std::make_shared<std::vector<double>>(kPathWeights, 0);
   std::string_view rest(bytes);
   int lineNumber = 0;
