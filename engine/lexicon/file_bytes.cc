@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace veldra {
 
@@ -49,12 +47,22 @@ bool ReadStreamBytes(std::FILE* stream, std::string* bytes,
   return true;
 }
 
-bool ReadFileBytes(const std::string& path, std::string* bytes,
-                   std::string* error) {
+namespace {
+
+// ReadFileBytes; with `missing` non-null, a path that names no file (no
+// such entry, or a component that is no directory) is no error.
+bool ReadWhole(const std::string& path, std::string* bytes, bool* missing,
+               std::string* error) {
   bytes->clear();
+  if (missing != nullptr) *missing = false;
   std::FILE* stream = std::fopen(path.c_str(), "rb");
   if (stream == nullptr) {
-    SetError(error, path + ": cannot open: " + std::strerror(errno));
+    const int openErrno = errno;
+    if (missing != nullptr && (openErrno == ENOENT || openErrno == ENOTDIR)) {
+      *missing = true;
+      return true;
+    }
+    SetError(error, path + ": cannot open: " + std::strerror(openErrno));
     return false;
   }
   std::string cause;
@@ -64,12 +72,16 @@ bool ReadFileBytes(const std::string& path, std::string* bytes,
   return read;
 }
 
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string* bytes,
+                   std::string* error) {
+  return ReadWhole(path, bytes, nullptr, error);
+}
+
 bool ReadOptionalFileBytes(const std::string& path, std::string* bytes,
                            bool* missing, std::string* error) {
-  bytes->clear();
-  std::error_code ec;
-  *missing = !std::filesystem::exists(path, ec);
-  return *missing || ReadFileBytes(path, bytes, error);
+  return ReadWhole(path, bytes, missing, error);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes,

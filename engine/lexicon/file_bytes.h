@@ -18,9 +18,10 @@ namespace veldra {
 bool ReadFileBytes(const std::string& path, std::string* bytes,
                    std::string* error);
 
-// ReadFileBytes for a data file that may be absent: a path that does not
-// exist is no error (true, *bytes empty, *missing set); anything else is
-// as ReadFileBytes (*missing cleared).
+// ReadFileBytes for a data file that may be absent: a path that names no
+// file (no such entry, or a component that is no directory) is no error
+// (true, *bytes empty, *missing set); anything else is as ReadFileBytes
+// (*missing cleared).
 bool ReadOptionalFileBytes(const std::string& path, std::string* bytes,
                            bool* missing, std::string* error);
 

@@ -1,7 +1,6 @@
 #include "engine/tagging/pos_tagger.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +28,6 @@ constexpr int kDenseBlock = 8;
 // How far ahead of the word being tagged the lookups run (FindStatic).
 constexpr int kSlotsAhead = 4;
 constexpr int kWeightsAhead = 2;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void AppendUint64(std::string* bytes, uint64_t v) {
   AppendInt32(bytes, static_cast<int32_t>(static_cast<uint32_t>(v)));
@@ -123,23 +117,12 @@ void CPosTagger::Clear() {
 
 bool CPosTagger::Load(const std::string& path, std::string* error) {
   Clear();
-  File f(std::fopen(path.c_str(), "rb"));
-  if (f == nullptr) {
-    const int openErrno = errno;
-    if (openErrno == ENOENT || openErrno == ENOTDIR) {
-      missingFile_ = path;  // no model: the stage tags nothing
-      return true;
-    }
-    if (error != nullptr) {
-      *error = path + ": cannot open: " + std::strerror(openErrno);
-    }
-    return false;
-  }
   std::string bytes;
-  std::string why;
-  if (!ReadStreamBytes(f.get(), &bytes, &why)) {
-    if (error != nullptr) *error = path + ": " + why;
-    return false;
+  bool missing = false;
+  if (!ReadOptionalFileBytes(path, &bytes, &missing, error)) return false;
+  if (missing) {
+    missingFile_ = path;  // no model: the stage tags nothing
+    return true;
   }
   auto fail = [&](const char* what) {
     if (error != nullptr) *error = path + ": " + what;
