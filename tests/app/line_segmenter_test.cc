@@ -13,29 +13,19 @@
 namespace veldra {
 namespace {
 
-using apptest::TempDir;
-
 class LineSegmenterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    std::string error;
-    ASSERT_TRUE(apptest::WriteTestData(dir_->path() + "/data", &error))
-        << error;
-    ModelOrError loaded = CModel::Load(dir_->path() + "/data");
-    ASSERT_TRUE(loaded) << loaded.error;
-    segmenter_ = new CSegmenter(loaded.model,
-                                STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON);
+    shared_ = std::make_unique<apptest::TestDataSegmenter>(
+        STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON);
+    ASSERT_EQ(shared_->error(), "");
   }
-  static void TearDownTestSuite() {
-    delete segmenter_;
-    delete dir_;
-  }
+  static void TearDownTestSuite() { shared_.reset(); }
 
   // The words of `line`; the pipeline must spell every sentence exactly.
   static std::vector<std::string> Words(const std::string& line,
                                         TextEncoding encoding) {
-    CLineSegmenter lines(segmenter_, encoding);
+    CLineSegmenter lines(shared_->segmenter(), encoding);
     std::vector<LineWord> words;
     lines.SegmentLine(line, &words);
     EXPECT_EQ(lines.mismatches(), 0u) << line;
@@ -80,12 +70,10 @@ class LineSegmenterTest : public ::testing::Test {
     return out;
   }
 
-  static TempDir* dir_;
-  static CSegmenter* segmenter_;
+  static std::unique_ptr<apptest::TestDataSegmenter> shared_;
 };
 
-TempDir* LineSegmenterTest::dir_ = nullptr;
-CSegmenter* LineSegmenterTest::segmenter_ = nullptr;
+std::unique_ptr<apptest::TestDataSegmenter> LineSegmenterTest::shared_;
 
 TEST_F(LineSegmenterTest, Words) {
   using V = std::vector<std::string>;
@@ -179,7 +167,7 @@ TEST_F(LineSegmenterTest, RandomLinesLoseNothing) {
                                 "\t",  "　", std::string(1, '\0'), "-",
                                 "年",   "月", "．"};
   unsigned seed = 7;
-  CLineSegmenter lines(segmenter_, TextEncoding::Gbk);
+  CLineSegmenter lines(shared_->segmenter(), TextEncoding::Gbk);
   std::vector<LineWord> words;
   for (int n = 0; n < 200; ++n) {
     std::string line;

@@ -2,6 +2,7 @@
 // what goes through the pipeline, stop words, tags, failures and limits.
 #include "app/segment_file.h"
 
+#include <memory>
 #include <string>
 
 #include "app/chunker.h"
@@ -13,50 +14,38 @@ namespace veldra {
 namespace {
 
 using apptest::ReadFile;
-using apptest::TempDir;
 using apptest::WriteFile;
 
 class SegmentFileTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    std::string error;
-    ASSERT_TRUE(apptest::WriteTestData(dir_->path() + "/data", &error))
-        << error;
-    ModelOrError loaded = CModel::Load(dir_->path() + "/data");
-    ASSERT_TRUE(loaded) << loaded.error;
-    segmenter_ = new CSegmenter(loaded.model,
-                                STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON);
+    shared_ = std::make_unique<apptest::TestDataSegmenter>(
+        STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON);
+    ASSERT_EQ(shared_->error(), "");
   }
-  static void TearDownTestSuite() {
-    delete segmenter_;
-    segmenter_ = nullptr;
-    delete dir_;
-    dir_ = nullptr;
-  }
+  static void TearDownTestSuite() { shared_.reset(); }
 
   std::string Segment(const std::string& text, bool removeStop,
                       bool tagOutput) {
     std::string out;
-    SegmentText(*segmenter_, text.c_str(), removeStop, tagOutput, &out);
+    SegmentText(*shared_->segmenter(), text.c_str(), removeStop, tagOutput,
+                &out);
     return out;
   }
 
   // SegmentFile with stop words removed, without tags.
   static int File(const std::string& input, const std::string& output) {
-    return SegmentFile(*segmenter_, input, output, true, false);
+    return SegmentFile(*shared_->segmenter(), input, output, true, false);
   }
 
   std::string Path(const std::string& name) const {
-    return dir_->path() + "/" + name;
+    return shared_->dir().path() + "/" + name;
   }
 
-  static TempDir* dir_;
-  static CSegmenter* segmenter_;
+  static std::unique_ptr<apptest::TestDataSegmenter> shared_;
 };
 
-TempDir* SegmentFileTest::dir_ = nullptr;
-CSegmenter* SegmentFileTest::segmenter_ = nullptr;
+std::unique_ptr<apptest::TestDataSegmenter> SegmentFileTest::shared_;
 
 // Every character of a Chinese run reaches the output, also characters the
 // dictionary does not know and GBK characters beyond GB2312 (with a second
@@ -143,7 +132,7 @@ TEST_F(SegmentFileTest, Failures) {
   EXPECT_EQ(File(Path("missing.txt"), Path("keep.txt")), -1);
   EXPECT_EQ(ReadFile(Path("keep.txt")), "old");
   // A directory is no document.
-  EXPECT_EQ(File(dir_->path(), Path("keep.txt")), -1);
+  EXPECT_EQ(File(shared_->dir().path(), Path("keep.txt")), -1);
   EXPECT_EQ(ReadFile(Path("keep.txt")), "old");
   // An output that cannot be created.
   WriteFile(Path("in2.txt"), "我们");

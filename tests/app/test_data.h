@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/facade/model.h"
+#include "engine/facade/segmenter.h"
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary_writer.h"
 #include "engine/tagging/pos_tagger.h"
@@ -150,6 +153,31 @@ inline bool WriteTestData(const std::string& dataDir, std::string* error) {
 }
 
 using TempDir = ::veldra::test::TempDir;
+
+// A scratch folder holding the test data and one segmenter over it at the
+// given stages, for a suite whose tests share them. error() is empty when
+// the data was written and loaded.
+class TestDataSegmenter {
+ public:
+  explicit TestDataSegmenter(int stages) {
+    if (!WriteTestData(dir_.path() + "/data", &error_)) return;
+    ModelOrError loaded = CModel::Load(dir_.path() + "/data");
+    if (!loaded) {
+      error_ = loaded.error;
+      return;
+    }
+    segmenter_ = std::make_unique<CSegmenter>(loaded.model, stages);
+  }
+
+  const std::string& error() const { return error_; }
+  const TempDir& dir() const { return dir_; }
+  CSegmenter* segmenter() { return segmenter_.get(); }
+
+ private:
+  TempDir dir_;
+  std::string error_;
+  std::unique_ptr<CSegmenter> segmenter_;
+};
 
 // Every file below `root`, by path relative to it; directories as "<dir>/".
 inline std::map<std::string, std::string> ReadTree(const std::string& root) {
