@@ -84,7 +84,8 @@ void CModel::BuildWordRecords() {
       {&translit_.roleDictionary, &translit_.roleTagger.context},
   };
   auto records = std::make_shared<CWordRecords>();
-  if (records->Build(coreDict_, roles, kMaxListedTags, role::kSplit)) {
+  if (records->Build(coreDict_, posContext_, roles, kMaxListedTags,
+                     role::kSplit)) {
     wordRecords_ = std::move(records);
   } else {
     wordRecords_.reset();
@@ -119,7 +120,8 @@ ModelPtr CModel::WithUserWords(const ModelPtr& base,
   // added words (or are gathered anew when the base has none).
   if (base->wordRecords_ != nullptr) {
     auto records = std::make_shared<CWordRecords>(*base->wordRecords_);
-    records->UpdateCore(model->coreDict_, words, kMaxListedTags);
+    records->UpdateCore(model->coreDict_, model->posContext_, words,
+                        kMaxListedTags);
     model->wordRecords_ = std::move(records);
   } else {
     model->BuildWordRecords();

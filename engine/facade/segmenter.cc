@@ -13,6 +13,7 @@ CSegmenter::CSegmenter(ModelPtr model, uint16_t stageMask)
   segment_.set_bigramTable(model_->bigramTable());
   posTagger_.kind = Pos;
   posTagger_.context.CopyFrom(model_->posContext());
+  posTagger_.set_records(model_->wordRecords());
   person_.ShareFrom(model_->person());
   translit_.ShareFrom(model_->translit());
   place_.ShareFrom(model_->place());

@@ -24,13 +24,6 @@ std::string_view LookupText(const char* text) {
   return std::string_view(text, strnlen(text, kMaxWordBytes - 1));
 }
 
-// Copies at most kWordTextBytes - 1 bytes of `text` (n bytes at most).
-void CopyWord(char* out, const char* text, std::size_t n) {
-  n = std::min(n, strnlen(text, kWordTextBytes - 1));
-  std::memcpy(out, text, n);
-  out[n] = '\0';
-}
-
 // Byte length of the character at the start of `text`.
 std::size_t FirstCharLength(const char* text) {
   return static_cast<unsigned char>(text[0]) >= 0x80 && text[1] != '\0' ? 2
@@ -92,9 +85,22 @@ void CSpan::SetSingleCandidate(int j, int tag, double cost) {
   slots[1].tag = -1;
 }
 
+void CSpan::SetWord(int j, const char* text, std::size_t n) {
+  Position& position = positions_[j];
+  const std::size_t length = strnlen(text, kWordTextBytes);
+  if (n >= length && length < kWordTextBytes) {
+    position.word = text;
+    return;
+  }
+  n = std::min(n, std::min<std::size_t>(length, kWordTextBytes - 1));
+  std::memcpy(position.own, text, n);
+  position.own[n] = '\0';
+  position.word = position.own;
+}
+
 void CSpan::ResetSentence() {
   SetSingleCandidate(0, StartTag(), 0);
-  positions_[0].word[0] = '\0';
+  positions_[0].word = "";
   positions_[1].startOffset = 0;
   endOffset_ = 0;
   length_ = 1;
@@ -176,14 +182,14 @@ int CSpan::LoadSegment(const WordItem* items, int first,
           next = i;
           break;
         }
-        CopyWord(position.word, item.text, head);
+        SetWord(j, item.text, head);
         splitPending = true;
       } else {
-        CopyWord(position.word, item.text + head, itemLength - head);
+        SetWord(j, item.text + head, itemLength - head);
         splitPending = false;
       }
     } else {
-      CopyWord(position.word, item.text, itemLength);
+      SetWord(j, item.text, itemLength);
     }
     int wordLength = static_cast<int>(std::strlen(position.word));
     positions_[j + 1].startOffset = position.startOffset + wordLength;
@@ -207,7 +213,7 @@ int CSpan::LoadSegment(const WordItem* items, int first,
     ++j;
   }
   SetSingleCandidate(j, ClosingTag(), 0);
-  positions_[j].word[0] = '\0';
+  positions_[j].word = "";
   length_ = j + 1;
   return next;
 }
@@ -281,6 +287,7 @@ int CSpan::LoadPosCandidates(int j, const WordItem& item,
   Position& position = positions_[j];
   int h = item.tag;
   double w = item.weight;
+  position.recorded = false;
   if (h > 0) {
     // A weight of 0 gives an infinite cost; the carry to the next segment
     // copes with it (CarryToNextSegment).
@@ -289,6 +296,8 @@ int CSpan::LoadPosCandidates(int j, const WordItem& item,
     position.candidates[0] = Slot{h, cost, 0};
     return 1;
   }
+  position.recorded = FindRecord(LookupText(position.word), &position.record);
+  if (position.recorded) return LoadRecordedPosCandidates(j, h, w);
   int tags[kMaxListedTags];
   int frequencies[kMaxListedTags];
   int c = 0;
@@ -319,6 +328,32 @@ int CSpan::LoadPosCandidates(int j, const WordItem& item,
     // segment like any word whose tag is known, so every position of a
     // segment has a candidate and the search never reads past a list.
     // Its cost is the dictionary formula for one pair of frequency 0.
+    position.candidates[count++] =
+        Slot{kTagN, std::log(context.TagFrequency(kTagN) + 1.0), 0};
+  }
+  return count;
+}
+
+int CSpan::LoadRecordedPosCandidates(int j, int h, double w) {
+  Position& position = positions_[j];
+  const LexicalRecord* record = position.record;
+  const int c = record == nullptr
+                    ? 0
+                    : std::min(static_cast<int>(record->posCount),
+                               kMaxListedTags);
+  const PosCandidate* listed =
+      record == nullptr ? nullptr : records_->posCandidates(*record);
+  int count = 0;
+  int k = 0;
+  if (h < 0) {
+    // As LoadPosCandidates: the item's own class tag first.
+    position.candidates[count++] = Slot{h == INT_MIN ? INT_MAX : -h, w, 0};
+    k = 1;
+  }
+  for (; k < c; ++k) {
+    position.candidates[count++] = Slot{listed[k].tag, listed[k].cost, 0};
+  }
+  if (count == 0) {
     position.candidates[count++] =
         Slot{kTagN, std::log(context.TagFrequency(kTagN) + 1.0), 0};
   }
@@ -471,12 +506,22 @@ void CSpan::TraceBestTags() {
 }
 
 void CSpan::WriteBack(WordItem* items, int first,
-                      const CDictionary& coreDictionary) const {
+                      const CDictionary& coreDictionary) {
   for (int k = 1; k < length_ && positions_[k].bestTag != -1; ++k) {
     WordItem& item = items[first + k - 1];
-    item.tag = positions_[k].bestTag;
+    Position& position = positions_[k];
+    item.tag = position.bestTag;
     if (item.weight > 0) {
       const std::string_view lookup = LookupText(item.text);
+      if (!position.recorded) {
+        position.recorded = FindRecord(lookup, &position.record);
+      }
+      if (position.recorded) {
+        if (position.record != nullptr && position.record->inCore) {
+          item.weight = records_->CoreFrequency(*position.record, item.tag);
+        }
+        continue;
+      }
       if (coreDictionary.ContainsWordOf(lookup, -1)) {
         item.weight = coreDictionary.WordFrequencyOf(lookup, item.tag);
       }
@@ -492,7 +537,7 @@ void CSpan::CarryToNextSegment() {
   // first slots would win. Such a cost is carried as 0.
   double cost = std::isfinite(closing.cost) ? closing.cost : 0;
   SetSingleCandidate(0, closing.tag, cost);
-  positions_[0].word[0] = '\0';
+  positions_[0].word = "";
   positions_[1].startOffset = endOffset_;
   length_ = 1;
 }

@@ -95,7 +95,9 @@ class CSpan {
   bool MatchPersonPatterns(const CDictionary& roleDictionary);
   bool MatchRoleRuns(const CDictionary& roleDictionary);
 
-  // Read access to the current segment (positions 0 .. length() - 1).
+  // Read access to the current segment (positions 0 .. length() - 1). A
+  // position's word may be the text of the item it was loaded from, so
+  // the items must outlive these reads.
   int length() const { return length_; }
   int endOffset() const { return endOffset_; }
   const char* word(int position) const { return positions_[position].word; }
@@ -112,9 +114,10 @@ class CSpan {
   }
 
   // The records of the model whose dictionaries and statistics this
-  // tagger is given (role kinds): candidates are then read from them
-  // instead of looked up, with the same results. Null (the default) looks
-  // every word up. `records` must outlive its use.
+  // tagger is given: candidates (and, kind Pos, the frequencies written
+  // back) are then read from them instead of looked up, with the same
+  // results. Null (the default) looks every word up. `records` must
+  // outlive its use.
   void set_records(const CWordRecords* records) { records_ = records; }
 
   TaggerKind kind = Pos;
@@ -127,10 +130,16 @@ class CSpan {
     signed char back = 0;
   };
   struct Position {
-    char word[kWordTextBytes] = {};
+    // The word: its item's text when that is the whole word, else `own`.
+    const char* word = "";
+    char own[kWordTextBytes] = {};
     int startOffset = 0;
     Slot candidates[kMaxCandidates];
     int bestTag = -1;
+    // Kind Pos: whether `record` holds the records' answer for the word
+    // (FindRecord), found once for loading and writing back.
+    bool recorded = false;
+    const LexicalRecord* record = nullptr;
   };
 
   bool IsRoleKind() const;
@@ -146,10 +155,15 @@ class CSpan {
   bool FindRecord(std::string_view text, const LexicalRecord** record) const;
   int LoadPosCandidates(int j, const WordItem& item,
                         const CDictionary& coreDictionary);
+  // LoadPosCandidates of a word the records answer for.
+  int LoadRecordedPosCandidates(int j, int h, double w);
+  // Sets position j's word to `n` bytes of `text` at most (kWordTextBytes
+  // - 1 at most), pointing to `text` when that holds the word as it is.
+  void SetWord(int j, const char* text, std::size_t n);
   int AddDefaultCandidates(int j);
   void SetSingleCandidate(int j, int tag, double cost);
   void WriteBack(WordItem* items, int first,
-                 const CDictionary& coreDictionary) const;
+                 const CDictionary& coreDictionary);
   void CarryToNextSegment();
   void RecordSpan(int first, int last, double weight);
 

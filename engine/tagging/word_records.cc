@@ -112,27 +112,46 @@ class PosTagNumbers {
   std::unordered_map<Key, std::uint32_t, KeyHash> numbers_;
 };
 
-// Sets what `record` holds of the core dictionary from the `count` entries
-// of its word there.
-void SetCoreFacts(const DictEntry* entries, int count, int maxListed,
-                  PosTagNumbers* posNumbers, LexicalRecord* record) {
-  // The tagger's facts: the tags as a lookup lists them, in order.
-  int tags[kMaxPosDictionaryTags];
-  int frequencies[kMaxPosDictionaryTags];
-  const int listed = std::min(count, kMaxPosDictionaryTags);
-  for (int k = 0; k < listed; ++k) {
-    tags[k] = entries[k].tag;
-    frequencies[k] = entries[k].frequency;
+// What a record holds of the core dictionary, written from the `count`
+// entries of its word there.
+struct CoreFacts {
+  const CContextStat* posContext;
+  int maxListed;
+  PosTagNumbers* posNumbers;
+  std::vector<PosCandidate>* posCandidates;
+
+  void Set(const DictEntry* entries, int count, LexicalRecord* record) const {
+    // The trained tagger's facts: the tags as a lookup lists them, in order.
+    int tags[kMaxPosDictionaryTags];
+    int frequencies[kMaxPosDictionaryTags];
+    const int described = std::min(count, kMaxPosDictionaryTags);
+    for (int k = 0; k < described; ++k) {
+      tags[k] = entries[k].tag;
+      frequencies[k] = entries[k].frequency;
+    }
+    record->posTags =
+        posNumbers->Number(DescribeTags(tags, frequencies, described));
+    // The sum the role taggers take: the first listed frequencies.
+    const int listed = std::min(count, maxListed);
+    double sum = 0;
+    for (int k = 0; k < listed; ++k) sum += entries[k].frequency;
+    record->inCore = true;
+    record->coreLogSum = std::log(sum + 1);
+    // The hidden-Markov tagger's costs of the listed tags, its expression
+    // on the same counts; every tag keeps its frequency.
+    record->posFirst = static_cast<std::uint32_t>(posCandidates->size());
+    record->posCount = static_cast<std::uint32_t>(count);
+    for (int k = 0; k < count; ++k) {
+      const DictEntry& entry = entries[k];
+      const double cost =
+          k < listed ? std::log(posContext->TagFrequency(entry.tag) +
+                                static_cast<double>(listed)) -
+                           std::log(entry.frequency + 1.0)
+                     : 0;
+      posCandidates->push_back(PosCandidate{entry.tag, entry.frequency, cost});
+    }
   }
-  record->posTags = posNumbers->Number(DescribeTags(tags, frequencies, listed));
-  // The sum the role taggers take: the first listed frequencies.
-  double sum = 0;
-  for (int k = 0; k < std::min(count, maxListed); ++k) {
-    sum += entries[k].frequency;
-  }
-  record->inCore = true;
-  record->coreLogSum = std::log(sum + 1);
-}
+};
 
 // The run of entries of a sorted `dictionary` holding `word` whole, as
 // ForEachWord visits it (its first entry; *count 0 when there is none), for
@@ -165,23 +184,34 @@ LexicalRecord& CWordRecords::Intern(std::string_view text) {
   return records_[id];
 }
 
-void CWordRecords::AddCore(const CDictionary& core, int maxListed) {
+int CWordRecords::CoreFrequency(const LexicalRecord& record, int tag) const {
+  const PosCandidate* listed = posCandidates(record);
+  for (std::uint32_t k = 0; k < record.posCount; ++k) {
+    if (listed[k].tag == tag) return listed[k].frequency;
+  }
+  return 0;
+}
+
+void CWordRecords::AddCore(const CDictionary& core,
+                           const CContextStat& posContext, int maxListed) {
   PosTagNumbers posNumbers(&posTags_);
+  const CoreFacts facts{&posContext, maxListed, &posNumbers, &posCandidates_};
   ForEachWord(core, [&](std::string_view text, const DictEntry* entries,
-                        int count) {
-    SetCoreFacts(entries, count, maxListed, &posNumbers, &Intern(text));
-  });
+                        int count) { facts.Set(entries, count, &Intern(text)); });
 }
 
 void CWordRecords::UpdateCore(const CDictionary& core,
+                              const CContextStat& posContext,
                               const std::vector<DictWord>& words,
                               int maxListed) {
   PosTagNumbers posNumbers(&posTags_);
+  const CoreFacts facts{&posContext, maxListed, &posNumbers, &posCandidates_};
   for (const DictWord& word : words) {
     int count = 0;
     const DictEntry* entries = FindRun(core, word.word, &count);
     if (count == 0) continue;
-    SetCoreFacts(entries, count, maxListed, &posNumbers, &Intern(word.word));
+    // The word's earlier tags stay behind, unread.
+    facts.Set(entries, count, &Intern(word.word));
   }
 }
 
@@ -207,6 +237,7 @@ void CWordRecords::AddRoles(int kind, const RoleModel& model, int maxListed,
 }
 
 bool CWordRecords::Build(const CDictionary& core,
+                         const CContextStat& posContext,
                          const RoleModel (&roles)[kRecordKinds],
                          int maxListed, int splitRole) {
   *this = CWordRecords();
@@ -227,7 +258,8 @@ bool CWordRecords::Build(const CDictionary& core,
   ids_.Reserve(coreTexts + roleTexts);
   records_.reserve(coreTexts + roleTexts);
   candidates_.reserve(roleEntries);
-  AddCore(core, maxListed);
+  posCandidates_.reserve(CountEntries(core));
+  AddCore(core, posContext, maxListed);
   for (int kind = 1; kind <= kRecordKinds; ++kind) {
     AddRoles(kind, roles[kind - 1], maxListed, splitRole);
   }

@@ -1,8 +1,10 @@
-// CWordRecords: what the role taggers ask the dictionaries about a word,
+// CWordRecords: what the taggers ask the dictionaries about a word,
 // gathered at load into one record per word text, found by one probe. A
 // record holds the core dictionary's answer (whether it lists the word, and
-// the logarithm of its summed tag frequencies, and what the trained
-// part-of-speech tagger reads of its tags) and, for each of the person,
+// the logarithm of its summed tag frequencies, its tags with their
+// frequencies and the hidden-Markov part-of-speech tagger's costs, and what
+// the trained part-of-speech tagger reads of its tags) and, for each of the
+// person,
 // place and transliteration role dictionaries, the word's role candidates
 // with their costs and whether the word is listed as split. The costs are
 // the taggers' own expressions, evaluated once on the same statistics, so
@@ -39,7 +41,16 @@ struct RoleCandidate {
   double cost = 0;
 };
 
-// 24 bytes: there is one for every word of the dictionaries.
+// A tag the core dictionary lists for a word, in stored order, with its
+// frequency and the cost the part-of-speech tagger gives it (of the first
+// `maxListed` tags only: the tagger reads no more).
+struct PosCandidate {
+  int tag = 0;
+  int frequency = 0;
+  double cost = 0;
+};
+
+// 32 bytes: there is one for every word of the dictionaries.
 struct LexicalRecord {
   struct Roles {
     std::uint32_t first : 24;  // its candidates in CWordRecords::candidates
@@ -50,6 +61,8 @@ struct LexicalRecord {
   Roles roles[kRecordKinds] = {};
   std::uint32_t posTags : 31 = 0;  // CWordRecords::posTags; 0: not in the core
   std::uint32_t inCore : 1 = 0;
+  std::uint32_t posFirst = 0;  // its core tags in CWordRecords::posCandidates
+  std::uint32_t posCount = 0;  // all of them; 0 when not in the core
 };
 
 class CWordRecords {
@@ -59,21 +72,23 @@ class CWordRecords {
     const CContextStat* context = nullptr;
   };
 
-  // Gathers the records of every word of `core` and of the role models
-  // (indexed kind - 1), listing at most `maxListed` (< 128) pairs per word
-  // as the taggers do and marking role `splitRole`. False, with no
-  // records, when a dictionary holds a bucket out of order or more role
-  // candidates than a record can point to.
-  bool Build(const CDictionary& core, const RoleModel (&roles)[kRecordKinds],
-             int maxListed, int splitRole);
+  // Gathers the records of every word of `core` (its part-of-speech costs
+  // on `posContext`) and of the role models (indexed kind - 1), listing at
+  // most `maxListed` (< 128) pairs per word as the taggers do and marking
+  // role `splitRole`. False, with no records, when a dictionary holds a
+  // bucket out of order or more role candidates than a record can point
+  // to.
+  bool Build(const CDictionary& core, const CContextStat& posContext,
+             const RoleModel (&roles)[kRecordKinds], int maxListed,
+             int splitRole);
 
   // Takes the core dictionary's answers for `words` again from `core`, the
   // dictionary these records were built from with `words` added
   // (CDictionary::AddWords): the records then answer as Build would on the
   // dictionaries as they are now, at the cost of the added words alone.
-  // `maxListed` as given to Build.
-  void UpdateCore(const CDictionary& core, const std::vector<DictWord>& words,
-                  int maxListed);
+  // `posContext` and `maxListed` as given to Build.
+  void UpdateCore(const CDictionary& core, const CContextStat& posContext,
+                  const std::vector<DictWord>& words, int maxListed);
 
   // Whether the records stand for the lookups of `text`.
   static bool Answers(std::string_view text) {
@@ -87,6 +102,13 @@ class CWordRecords {
   const RoleCandidate* candidates(const LexicalRecord::Roles& roles) const {
     return candidates_.data() + roles.first;
   }
+  // The record's core tags (record.posCount of them).
+  const PosCandidate* posCandidates(const LexicalRecord& record) const {
+    return posCandidates_.data() + record.posFirst;
+  }
+  // The core dictionary's frequency of the word with `tag`, 0 when it does
+  // not list that tag.
+  int CoreFrequency(const LexicalRecord& record, int tag) const;
   // The facts of the core dictionary's tags of the word (at most the
   // tagger's kMaxPosDictionaryTags), as the part-of-speech tagger reads
   // them; empty for a word the core dictionary does not list.
@@ -98,13 +120,15 @@ class CWordRecords {
  private:
   // The record of `text`, made when it has none.
   LexicalRecord& Intern(std::string_view text);
-  void AddCore(const CDictionary& core, int maxListed);
+  void AddCore(const CDictionary& core, const CContextStat& posContext,
+               int maxListed);
   void AddRoles(int kind, const RoleModel& model, int maxListed,
                 int splitRole);
 
   CTextIds ids_;
   std::vector<LexicalRecord> records_;  // by id
   std::vector<RoleCandidate> candidates_;
+  std::vector<PosCandidate> posCandidates_;
   std::vector<PosTagFacts> posTags_;  // distinct facts; [0] is unlisted
 };
 

@@ -1,10 +1,13 @@
-// The role taggers' word records against the dictionary lookups they stand
-// for: a tagger reading records loads the same segments, words, candidates
-// and costs (to the last bit) as one that looks every word up, on the
-// shipped role models and on words of every shape the lookups treat apart.
+// The taggers' word records against the dictionary lookups they stand for:
+// a tagger reading records loads the same segments, words, candidates and
+// costs (to the last bit), and the part-of-speech tagger writes back the
+// same tags and frequencies, as one that looks every word up, on the
+// shipped models and on words of every shape the lookups treat apart.
 #include "engine/tagging/word_records.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@ namespace {
 
 struct ShippedModels {
   CDictionary core;
+  CContextStat pos;
   CUnknowWord roles[kRecordKinds];  // person, place, transliteration
   CWordRecords records;
 };
@@ -30,13 +34,15 @@ void LoadShipped(ShippedModels* m) {
   const std::string data = std::string(VELDRA_SOURCE_DIR) + "/data/";
   std::string error;
   ASSERT_TRUE(m->core.Load(data + "coreDict.dct", &error)) << error;
+  ASSERT_TRUE(m->pos.LoadFile(data + "lexical.ctx", &error)) << error;
   const char* prefixes[kRecordKinds] = {"nr", "ns", "tr"};
   CWordRecords::RoleModel models[kRecordKinds];
   for (int k = 0; k < kRecordKinds; ++k) {
     ASSERT_TRUE(m->roles[k].Load(data + prefixes[k], k + 1, &error)) << error;
     models[k] = {&m->roles[k].roleDictionary, &m->roles[k].roleTagger.context};
   }
-  ASSERT_TRUE(m->records.Build(m->core, models, kMaxListedTags, role::kSplit));
+  ASSERT_TRUE(m->records.Build(m->core, m->pos, models, kMaxListedTags,
+                                 role::kSplit));
 }
 
 // Every word of a dictionary, whole.
@@ -48,12 +54,16 @@ void AddWords(const CDictionary& dictionary, std::vector<std::string>* words) {
   }
 }
 
-// Loads every segment of `words` into both taggers and compares them.
+// Loads every segment of `words` (as `given` items when not null) into
+// both taggers and compares them.
 void ExpectSameSegments(CSpan& looked, CSpan& recorded,
                         const std::vector<std::string>& words,
-                        const ShippedModels& m, int kind) {
-  const std::vector<WordItem> items = MakeItems(words);
-  const CDictionary& roles = m.roles[kind - 1].roleDictionary;
+                        const ShippedModels& m, int kind,
+                        const std::vector<WordItem>* given = nullptr) {
+  const std::vector<WordItem> items =
+      given != nullptr ? *given : MakeItems(words);
+  const CDictionary& roles =
+      kind == Pos ? m.core : m.roles[kind - 1].roleDictionary;
   looked.ResetSentence();
   recorded.ResetSentence();
   int first = 0;
@@ -116,6 +126,58 @@ TEST(WordRecordsTest, TaggersReadWhatTheyWouldLookUp) {
       ExpectSameSegments(looked, recorded, part, m, kind);
     }
   }
+}
+
+// The part-of-speech tagger over every shape of word, each as an item of
+// each kind the tagger takes apart: no tag (dictionary candidates), a tag
+// of its own with a weight (one candidate, the frequency written back),
+// a class tag (it replaces the first dictionary pair), tag and weight 0.
+TEST(WordRecordsTest, PosTaggerReadsWhatItWouldLookUp) {
+  ShippedModels m;
+  LoadShipped(&m);
+  std::vector<std::string> words = WordsOfEveryShape(m);
+  std::vector<std::string> core;
+  AddWords(m.core, &core);
+  for (std::size_t i = 3; i < core.size(); i += 7) words.push_back(core[i]);
+  struct ItemKind {
+    int tag;
+    double weight;
+  };
+  const ItemKind kinds[] = {
+      {0, 12}, {kTagN, 3}, {kTagV, 0.5}, {kTagNumberClass, 2.5},
+      {INT_MIN, 1}, {0, 0}, {kTagW, 0},
+  };
+  CSpan looked;
+  CSpan recorded;
+  for (CSpan* span : {&looked, &recorded}) {
+    span->kind = Pos;
+    span->context.CopyFrom(m.pos);
+  }
+  recorded.set_records(&m.records);
+  int listed = 0;
+  for (std::size_t at = 0; at < words.size(); at += 300) {
+    std::vector<std::string> part = {"始##始"};
+    part.insert(part.end(), words.begin() + at,
+                words.begin() + std::min(words.size(), at + 300));
+    part.push_back("末##末");
+    std::vector<WordItem> items = MakeItems(part);
+    for (std::size_t k = 0; k < part.size(); ++k) {
+      const ItemKind& kind = kinds[(k + at / 300) % std::size(kinds)];
+      items[k].tag = kind.tag;
+      items[k].weight = kind.weight;
+      listed += kind.tag == 0 && m.core.ContainsWordOf(part[k], -1);
+    }
+    ExpectSameSegments(looked, recorded, part, m, Pos, &items);
+    std::vector<WordItem> byLookup = items;
+    looked.TagSentence(byLookup.data(), m.core, m.core);
+    recorded.TagSentence(items.data(), m.core, m.core);
+    for (std::size_t k = 0; k < part.size(); ++k) {
+      ASSERT_EQ(items[k].tag, byLookup[k].tag) << part[k];
+      ASSERT_EQ(items[k].weight, byLookup[k].weight) << part[k];
+    }
+  }
+  // Dictionary candidates were read for many words.
+  EXPECT_GT(listed, 1000);
 }
 
 // The part-of-speech tagger's facts of a word's core tags, from its record,
@@ -188,9 +250,9 @@ TEST(WordRecordsTest, UpdatedForAddedWordsAsIfBuiltAnew) {
     models[k] = {&m.roles[k].roleDictionary, &m.roles[k].roleTagger.context};
   }
   CWordRecords built;
-  ASSERT_TRUE(built.Build(core, models, kMaxListedTags, role::kSplit));
+  ASSERT_TRUE(built.Build(core, m.pos, models, kMaxListedTags, role::kSplit));
   CWordRecords updated = m.records;
-  updated.UpdateCore(core, words, kMaxListedTags);
+  updated.UpdateCore(core, m.pos, words, kMaxListedTags);
   EXPECT_EQ(updated.size(), built.size());
 
   std::vector<std::string> texts = WordsOfEveryShape(m);
@@ -226,6 +288,25 @@ TEST(WordRecordsTest, UpdatedForAddedWordsAsIfBuiltAnew) {
   EXPECT_TRUE(updated.Find(roleOnly)->inCore);
   EXPECT_EQ(m.records.Find("瑞邦德信"), nullptr);
   EXPECT_EQ(updated.Find("瑞邦德信")->coreLogSum, std::log(31.0));
+  // The part-of-speech candidates too: "中国" lists its new tag with its
+  // frequency, and its costs are those of records built anew.
+  const LexicalRecord* china = updated.Find("中国");
+  ASSERT_NE(china, nullptr);
+  EXPECT_EQ(updated.CoreFrequency(*china, kTagN), 7);
+  EXPECT_EQ(updated.CoreFrequency(*china, kTagNs), 3);
+  for (const DictWord& word : words) {
+    const LexicalRecord* a = built.Find(word.word);
+    const LexicalRecord* b = updated.Find(word.word);
+    if (a == nullptr || b == nullptr) continue;
+    ASSERT_EQ(a->posCount, b->posCount) << word.word;
+    for (unsigned k = 0; k < a->posCount; ++k) {
+      EXPECT_EQ(built.posCandidates(*a)[k].tag, updated.posCandidates(*b)[k].tag);
+      EXPECT_EQ(built.posCandidates(*a)[k].frequency,
+                updated.posCandidates(*b)[k].frequency);
+      EXPECT_EQ(built.posCandidates(*a)[k].cost,
+                updated.posCandidates(*b)[k].cost);
+    }
+  }
 }
 
 }  // namespace
