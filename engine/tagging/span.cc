@@ -132,15 +132,20 @@ bool CSpan::TagSentence(WordItem* items, const CDictionary& coreDictionary,
   return true;
 }
 
-bool CSpan::IsSplitItem(const char* text,
-                        const CDictionary& tagDictionary) const {
+bool CSpan::IsSplitItem(int j, const char* text,
+                        const CDictionary& tagDictionary) {
   // A one-character item listed as role::kSplit has no second part; it is
   // loaded whole, so that no position is left with an empty word (and
   // without a best tag).
   if (strnlen(text, kWordTextBytes) <= FirstCharLength(text)) return false;
-  const LexicalRecord* record = nullptr;
-  if (FindRecord(LookupText(text), &record)) {
-    return record != nullptr && record->roles[kind - 1].split;
+  Position& position = positions_[j];
+  position.recorded = FindRecord(LookupText(text), &position.record);
+  if (position.recorded) {
+    const bool split =
+        position.record != nullptr && position.record->roles[kind - 1].split;
+    // The position then holds a part of the text.
+    position.recorded = !split;
+    return split;
   }
   return tagDictionary.ContainsWordOf(LookupText(text), role::kSplit);
 }
@@ -174,7 +179,9 @@ int CSpan::LoadSegment(const WordItem* items, int first,
     }
     Position& position = positions_[j];
     std::size_t itemLength = strnlen(item.text, kWordTextBytes - 1);
-    if (IsRoleKind() && (splitPending || IsSplitItem(item.text, tagDictionary))) {
+    position.recorded = false;
+    if (IsRoleKind() &&
+        (splitPending || IsSplitItem(j, item.text, tagDictionary))) {
       std::size_t head = FirstCharLength(item.text);
       if (!splitPending) {
         // Both parts of a split item go into the same segment.
@@ -222,20 +229,28 @@ int CSpan::LoadRoleCandidates(int j, const CDictionary& coreDictionary,
                               const CDictionary& tagDictionary) {
   Position& position = positions_[j];
   const char* word = position.word;
+  if (!position.recorded) {
+    position.recorded = FindRecord(LookupText(word), &position.record);
+  }
   std::string_view lookup = LookupText(word);
+  bool substituted = false;
   if (kind == Transliteration && CharKind(positions_[j - 1].word) == Hanzi) {
     if (std::strcmp(word, ".") == 0) {
       lookup = LookupText("．");
+      substituted = true;
     } else if (std::strcmp(word, "-") == 0) {
       lookup = LookupText("－");
+      substituted = true;
     }
   }
   int tags[kMaxListedTags];
   int frequencies[kMaxListedTags];
   int n = 0;
   int count = 0;
-  const LexicalRecord* record = nullptr;
-  if (FindRecord(lookup, &record)) {
+  const LexicalRecord* record = position.record;
+  const bool recorded =
+      substituted ? FindRecord(lookup, &record) : position.recorded;
+  if (recorded) {
     if (record != nullptr) {
       const LexicalRecord::Roles& roles = record->roles[kind - 1];
       const RoleCandidate* listed = records_->candidates(roles);
@@ -257,7 +272,8 @@ int CSpan::LoadRoleCandidates(int j, const CDictionary& coreDictionary,
     position.candidates[count++] = Slot{role::kStart, 0, 0};
   } else if (std::strcmp(word, kEndMarker) == 0) {
     position.candidates[count++] = Slot{role::kClose, 0, 0};
-  } else if (FindRecord(LookupText(word), &record)) {
+  } else if (position.recorded) {
+    record = position.record;
     if (record != nullptr && record->inCore) {
       position.candidates[count++] =
           Slot{role::kOther,

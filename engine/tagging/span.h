@@ -136,8 +136,8 @@ class CSpan {
     int startOffset = 0;
     Slot candidates[kMaxCandidates];
     int bestTag = -1;
-    // Kind Pos: whether `record` holds the records' answer for the word
-    // (FindRecord), found once for loading and writing back.
+    // Whether `record` holds the records' answer for the word
+    // (FindRecord), found once for every use.
     bool recorded = false;
     const LexicalRecord* record = nullptr;
   };
@@ -145,8 +145,11 @@ class CSpan {
   bool IsRoleKind() const;
   int StartTag() const;
   int ClosingTag() const;
-  bool IsSplitItem(const char* text, const CDictionary& tagDictionary) const;
+  // Whether `text`, loaded at position j, is split in two. Whatever the
+  // records answered for `text` stays in position j for a whole item.
+  bool IsSplitItem(int j, const char* text, const CDictionary& tagDictionary);
   // Candidates of position j, ended by tag -1; returns their count.
+  // Position j's record is found first when it is not yet.
   int LoadRoleCandidates(int j, const CDictionary& coreDictionary,
                          const CDictionary& tagDictionary);
   // The record of `text` when the records answer for it: true, *record
