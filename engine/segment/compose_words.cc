@@ -29,7 +29,7 @@ std::string CSegment::WordText(int s, int e) const {
   std::string text;
   const int count = static_cast<int>(segGraph.atomCount());
   for (int j = std::max(s, 0); j < e && j < count; ++j) {
-    text += segGraph.atomText(j);
+    text.append(segGraph.atomText(j), segGraph.atomLength(j));
   }
   if (text.size() > kMaxText) {
     // Longer than a word item holds (a dictionary word spanning trimmed
@@ -72,6 +72,11 @@ bool CSegment::IsWholeNumberWord(std::size_t i, int* tag,
 }
 
 bool CSegment::ComposeWords(const std::vector<int>& path, int r) {
+  return ComposePath(path, r, nullptr);
+}
+
+bool CSegment::ComposePath(const std::vector<int>& path, int r,
+                           const std::vector<int>* cells) {
   if (r < 0 || r >= static_cast<int>(results.size())) return false;
   auto at = [&path](std::size_t i) {
     return i < path.size() ? path[i] : -1;
@@ -89,7 +94,17 @@ bool CSegment::ComposeWords(const std::vector<int>& path, int r) {
     int s = at(i);
     double value = 0;
     int tag = 0;
-    segGraph.wordNet().GetCell(s, at(i + 1), &value, &tag);
+    const std::vector<Cell>& net = segGraph.wordNet().cells();
+    const int k = cells != nullptr && i < cells->size() ? (*cells)[i] : -1;
+    if (k >= 0 && static_cast<std::size_t>(k) < net.size() &&
+        net[k].row == static_cast<unsigned>(s) &&
+        net[k].col == static_cast<unsigned>(at(i + 1))) {
+      // A net holds one cell per (row, col): the one GetCell finds.
+      value = net[k].value;
+      tag = net[k].tag;
+    } else {
+      segGraph.wordNet().GetCell(s, at(i + 1), &value, &tag);
+    }
     const bool afterNumber =
         !drafts_.empty() &&
         (std::abs(drafts_.back().tag) == -kTagNumberClass ||

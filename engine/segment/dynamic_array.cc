@@ -1,6 +1,7 @@
 #include "engine/segment/dynamic_array.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace veldra {
 
@@ -22,18 +23,17 @@ int CDynamicArray::SetCell(int row, int col, double value, int tag,
   maxRow_ = std::max(maxRow_, r);
   maxCol_ = std::max(maxCol_, c);
 
-  auto makeCell = [&] {
-    Cell cell;
-    cell.row = r;
-    cell.col = c;
-    cell.value = value;
-    cell.tag = tag;
-    if (text != nullptr) cell.text = text;
-    return cell;
+  auto fill = [&](Cell* cell) {
+    cell->row = r;
+    cell->col = c;
+    cell->value = value;
+    cell->tag = tag;
+    if (text != nullptr) cell->text = text;
   };
-  // Nets and graphs are mostly built in order: append in constant time.
+  // Nets and graphs are mostly built in order: append in constant time,
+  // filling the cell in place.
   if (cells_.empty() || Before(cells_.back().row, cells_.back().col, r, c)) {
-    cells_.push_back(makeCell());
+    fill(&cells_.emplace_back());
     return 0;
   }
   auto at = std::lower_bound(cells_.begin(), cells_.end(), 0,
@@ -45,7 +45,9 @@ int CDynamicArray::SetCell(int row, int col, double value, int tag,
     at->tag = tag;
     return 0;
   }
-  cells_.insert(at, makeCell());
+  Cell cell;
+  fill(&cell);
+  cells_.insert(at, std::move(cell));
   return 0;
 }
 

@@ -159,12 +159,15 @@ void CSegment::FindPaths() {
 
 void CSegment::ComposeResults() {
   for (int r = 0; r < resultCount; ++r) {
+    // The path's cells are those of the net the words are then read from
+    // (the word net, or the candidate net copied into it).
+    pathCells_ = paths_[r];
     if (!MapPathToAtoms(&paths_[r])) {
       // No words at all (an empty net): there is nothing to compose.
       resultCount = 0;
       return;
     }
-    ComposeWords(paths_[r], r);
+    ComposePath(paths_[r], r, &pathCells_);
   }
 }
 

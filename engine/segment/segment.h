@@ -121,6 +121,11 @@ class CSegment {
   void FindPaths();
   // Maps and composes every path found into the results.
   void ComposeResults();
+  // ComposeWords, reading word i's value and tag from cell (*cells)[i] of
+  // the word net when that is the cell over the word's atoms, instead of
+  // searching the net for it. `cells` may be null.
+  bool ComposePath(const std::vector<int>& path, int r,
+                   const std::vector<int>* cells);
   // Whether path words i and i + 1 make a word kept whole; its tag and
   // frequency into *tag and *frequency.
   bool IsWholeNumberWord(std::size_t i, int* tag, double* frequency) const;
@@ -142,6 +147,7 @@ class CSegment {
   const CBigramTable* bigramTable_ = nullptr;
   CNShortPath search_{graph_};  // over graph_, its storage reused
   std::vector<std::vector<int>> paths_;
+  std::vector<int> pathCells_;  // the path being composed, as cell indices
   std::vector<std::string> pathWords_;  // texts of the path being composed
   std::vector<Draft> drafts_;
   const WholeNumberWords* wholeNumbers_ = nullptr;
