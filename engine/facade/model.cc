@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/facade/model_tables.h"
+#include "engine/lexicon/file_bytes.h"
 #include "engine/segment/segment.h"
 #include "engine/tagging/roles.h"
 #include "engine/text/class_words.h"
@@ -38,6 +40,29 @@ ModelOrError CModel::Load(const std::string& dataDir) {
 
 bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
   const std::string base = dataDir + "/";
+  // The compiled tables, when they stand for the files as they are; else
+  // the tables are built below.
+  const std::string tablesPath = base + kModelTablesFile;
+  std::string tableBytes;
+  bool noTables = true;
+  if (CTableWriter::Supported() &&
+      !ReadOptionalFileBytes(tablesPath, &tableBytes, &noTables, error)) {
+    return false;
+  }
+  CTableReader tables(tableBytes);
+  if (!noTables) {
+    std::string problem;
+    switch (ReadTablesHeader(dataDir, &tables, &problem)) {
+      case TablesMatch::kCurrent:
+        break;
+      case TablesMatch::kStale:
+        noTables = true;
+        break;
+      case TablesMatch::kBroken:
+        *error = tablesPath + ": " + problem;
+        return false;
+    }
+  }
   bool ok = coreDict_.Load(base + "coreDict.dct", error);
   if (ok && !coreDict_.HasWords()) {
     // Every character would come out as a word of its own.
@@ -49,7 +74,7 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
   ok = ok && place_.Load(base + "ns", Place, error);
   ok = ok && translit_.Load(base + "tr", Transliteration, error);
   ok = ok && bigramDict_.Load(base + "BigramDict.dct", error);
-  if (ok) {
+  if (ok && noTables) {
     auto table = std::make_shared<CBigramTable>();
     table->Build(bigramDict_, kBigramTag);
     bigramTable_ = std::move(table);
@@ -72,8 +97,45 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
       ok = false;
     }
   }
-  if (ok) BuildWordRecords();
+  if (ok && noTables) BuildWordRecords();
+  if (ok && !noTables && !ReadTables(&tables)) {
+    *error = tablesPath + ": " + tables.error();
+    ok = false;
+  }
   return ok;
+}
+
+// The sections of the file, in order: whether there are word records and
+// the records, the bigram table.
+bool CModel::ReadTables(CTableReader* in) {
+  std::uint64_t hasRecords = 0;
+  if (!in->GetUint64(&hasRecords, "the word records' mark")) return false;
+  if (hasRecords > 1) return in->Fail("bad word records' mark");
+  if (hasRecords == 1) {
+    auto records = std::make_shared<CWordRecords>();
+    if (!records->LoadTables(in)) return false;
+    wordRecords_ = std::move(records);
+  }
+  auto table = std::make_shared<CBigramTable>();
+  if (!table->LoadTables(in)) return false;
+  bigramTable_ = std::move(table);
+  if (!in->AtEnd()) return in->Fail("bytes after the last table");
+  return true;
+}
+
+bool CModel::WriteTables(const std::string& dataDir,
+                         std::string* error) const {
+  if (!CTableWriter::Supported()) return true;
+  CTableWriter out;
+  if (!WriteTablesHeader(dataDir, &out, error)) return false;
+  out.PutUint64(wordRecords_ != nullptr ? 1 : 0);
+  if (wordRecords_ != nullptr) wordRecords_->SaveTables(&out);
+  if (bigramTable_ != nullptr) {
+    bigramTable_->SaveTables(&out);
+  } else {
+    CBigramTable().SaveTables(&out);
+  }
+  return WriteWholeFile(dataDir + "/" + kModelTablesFile, out.bytes(), error);
 }
 
 void CModel::BuildWordRecords() {

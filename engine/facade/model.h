@@ -23,6 +23,7 @@
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
 #include "engine/lexicon/split_words.h"
+#include "engine/lexicon/table_file.h"
 #include "engine/tagging/path_scorer.h"
 #include "engine/tagging/pos_tagger.h"
 #include "engine/tagging/unknown_word.h"
@@ -89,6 +90,12 @@ class CModel {
                                 const std::vector<DictWord>& words,
                                 int* added = nullptr);
 
+  // Writes `dataDir`/tables.bin (engine/facade/model_tables.h) with the
+  // tables of this model, which was loaded from `dataDir` as its files are
+  // now. False, with *error naming the file, when it cannot be written.
+  // Nothing is written on a host whose byte order the tables do not have.
+  bool WriteTables(const std::string& dataDir, std::string* error) const;
+
   // What the load found missing among the files a stage may go without,
   // as messages naming each missing file and what goes without it, for the
   // stages in `stages` (STAGE_* bits).
@@ -131,6 +138,8 @@ class CModel {
 
  private:
   bool LoadFrom(const std::string& dataDir, std::string* error);
+  // The tables after the header of a current table file.
+  bool ReadTables(CTableReader* in);
   // wordRecords_ from the dictionaries and role statistics.
   void BuildWordRecords();
   void ShareFrom(const CModel& other);

@@ -113,4 +113,35 @@ void CBigramTable::Build(const CDictionary& bigrams, int tag) {
   }
 }
 
+void CBigramTable::SaveTables(CTableWriter* out) const {
+  ids_.SaveTables(out);
+  out->PutArray(pairs_);
+  out->PutUint64(static_cast<std::uint64_t>(pairCount_));
+}
+
+bool CBigramTable::LoadTables(CTableReader* in) {
+  *this = CBigramTable();
+  std::uint64_t pairCount = 0;
+  if (!ids_.LoadTables(in) || !in->GetArray(&pairs_, "pair slots") ||
+      !in->GetUint64(&pairCount, "pair count")) {
+    return false;
+  }
+  std::uint64_t used = 0;
+  const auto words = static_cast<std::uint32_t>(ids_.size());
+  for (const PairSlot& slot : pairs_) {
+    if (slot.first == kNoSlot) continue;
+    if (slot.first >= words || slot.second >= words) {
+      return in->Fail("pair slot of a word id past the words");
+    }
+    ++used;
+  }
+  if (used != pairCount ||
+      !IsProbeTable(pairs_, [](const PairSlot& s) { return s.first == kNoSlot; })) {
+    return in->Fail("pair slots are no table of " + std::to_string(pairCount) +
+                    " pairs");
+  }
+  pairCount_ = static_cast<int>(pairCount);
+  return true;
+}
+
 }  // namespace veldra

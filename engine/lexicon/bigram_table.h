@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/lexicon/dictionary.h"
+#include "engine/lexicon/table_file.h"
 #include "engine/lexicon/text_ids.h"
 
 namespace veldra {
@@ -56,12 +57,18 @@ class CBigramTable {
   int wordCount() const { return ids_.size(); }
   int pairCount() const { return pairCount_; }
 
+  // The table as tables (engine/lexicon/table_file.h), and back: a table
+  // read is checked and answers as the one written; false, with the
+  // reader's error, when the tables are malformed.
+  void SaveTables(CTableWriter* out) const;
+  bool LoadTables(CTableReader* in);
+
  private:
   // 12 bytes; `first` kNoSlot marks an empty slot.
   struct PairSlot {
     std::uint32_t first = kNoSlot;
     std::uint32_t second = 0;
-    int frequency = 0;
+    std::int32_t frequency = 0;
   };
   static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
 

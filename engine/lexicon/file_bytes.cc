@@ -28,9 +28,11 @@ bool ReadStreamBytes(std::FILE* stream, std::string* bytes,
       SetError(error, "is a directory");
       return false;
     }
-    // The size is only a hint: the loop below reads what is really there.
+    // The size is only a hint: the file is read straight into the string
+    // up to it, and the loop below reads whatever more is really there.
     if (S_ISREG(info.st_mode) && info.st_size > 0) {
-      bytes->reserve(static_cast<std::size_t>(info.st_size));
+      bytes->resize(static_cast<std::size_t>(info.st_size));
+      bytes->resize(std::fread(bytes->data(), 1, bytes->size(), stream));
     }
   }
   char buffer[65536];

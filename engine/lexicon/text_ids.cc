@@ -1,5 +1,9 @@
 #include "engine/lexicon/text_ids.h"
 
+#include <string>
+
+#include "engine/lexicon/table_file.h"
+
 namespace veldra {
 
 std::uint32_t CTextIds::Hash(std::string_view text) {
@@ -63,6 +67,42 @@ int CTextIds::Intern(std::string_view text) {
   bytes_.insert(bytes_.end(), text.begin(), text.end());
   slots_[i] = Slot{hash, id};
   return id;
+}
+
+void CTextIds::SaveTables(CTableWriter* out) const {
+  out->PutArray(bytes_);
+  out->PutArray(starts_);
+  out->PutArray(slots_);
+}
+
+bool CTextIds::LoadTables(CTableReader* in) {
+  *this = CTextIds();
+  if (!in->GetArray(&bytes_, "word texts") ||
+      !in->GetArray(&starts_, "word starts") ||
+      !in->GetArray(&slots_, "word slots")) {
+    return false;
+  }
+  std::uint32_t previous = 0;
+  for (const std::uint32_t start : starts_) {
+    if (start < previous || start > bytes_.size()) {
+      return in->Fail("word starts out of order or past the texts");
+    }
+    previous = start;
+  }
+  const auto ids = static_cast<std::int64_t>(starts_.size());
+  for (const Slot& slot : slots_) {
+    if (slot.id != kNone && (slot.id < 0 || slot.id >= ids)) {
+      return in->Fail("word slot names id " + std::to_string(slot.id) +
+                      " of " + std::to_string(ids));
+    }
+  }
+  // Intern keeps the table at most half full, so no probe runs forever.
+  if (!IsProbeTable(slots_, [](const Slot& s) { return s.id == kNone; }) ||
+      2 * starts_.size() > slots_.size()) {
+    return in->Fail("word slots are no table of " + std::to_string(ids) +
+                    " words");
+  }
+  return true;
 }
 
 }  // namespace veldra

@@ -14,6 +14,9 @@
 
 namespace veldra {
 
+class CTableReader;
+class CTableWriter;
+
 class CTextIds {
  public:
   static constexpr int kNone = -1;
@@ -34,10 +37,17 @@ class CTextIds {
   }
   int size() const { return static_cast<int>(starts_.size()); }
 
+  // The numbering as tables (engine/lexicon/table_file.h), and back: a
+  // numbering read is checked (ids and offsets in range, every probe ends)
+  // and answers as the one written; false, with the reader's error, when
+  // the tables are malformed.
+  void SaveTables(CTableWriter* out) const;
+  bool LoadTables(CTableReader* in);
+
  private:
   struct Slot {
     std::uint32_t hash = 0;
-    int id = kNone;  // kNone marks an empty slot
+    std::int32_t id = kNone;  // kNone marks an empty slot
   };
   static std::uint32_t Hash(std::string_view text);
   void Rehash(std::size_t slots);

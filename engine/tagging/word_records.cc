@@ -266,4 +266,84 @@ bool CWordRecords::Build(const CDictionary& core,
   return true;
 }
 
+// The role candidates and the part-of-speech facts have padding in memory:
+// they go into the tables a field at a time.
+void CWordRecords::SaveTables(CTableWriter* out) const {
+  // The record's fields fill it: no padding bytes go into the tables.
+  static_assert(sizeof(LexicalRecord) ==
+                sizeof(double) + sizeof(LexicalRecord::Roles) * kRecordKinds +
+                    3 * sizeof(std::uint32_t));
+  static_assert(sizeof(PosCandidate) == 2 * sizeof(int) + sizeof(double));
+  ids_.SaveTables(out);
+  out->PutArray(records_);
+  std::vector<std::int32_t> tags;
+  std::vector<double> costs;
+  for (const RoleCandidate& candidate : candidates_) {
+    tags.push_back(candidate.tag);
+    costs.push_back(candidate.cost);
+  }
+  out->PutArray(tags);
+  out->PutArray(costs);
+  out->PutArray(posCandidates_);
+  std::vector<std::uint64_t> tagSets;
+  std::vector<std::uint32_t> topTags;
+  std::vector<std::uint8_t> names;
+  for (const PosTagFacts& facts : posTags_) {
+    tagSets.push_back(facts.tagSet);
+    topTags.push_back(facts.topTag);
+    names.push_back(static_cast<std::uint8_t>(facts.listsPerson |
+                                              facts.listsPlace << 1));
+  }
+  out->PutArray(tagSets);
+  out->PutArray(topTags);
+  out->PutArray(names);
+}
+
+bool CWordRecords::LoadTables(CTableReader* in) {
+  *this = CWordRecords();
+  std::vector<std::int32_t> tags;
+  std::vector<double> costs;
+  std::vector<std::uint64_t> tagSets;
+  std::vector<std::uint32_t> topTags;
+  std::vector<std::uint8_t> names;
+  if (!ids_.LoadTables(in) || !in->GetArray(&records_, "word records") ||
+      !in->GetArray(&tags, "role candidate tags") ||
+      !in->GetArray(&costs, "role candidate costs") ||
+      !in->GetArray(&posCandidates_, "core tag candidates") ||
+      !in->GetArray(&tagSets, "tag facts") ||
+      !in->GetArray(&topTags, "tag facts' top tags") ||
+      !in->GetArray(&names, "tag facts' names")) {
+    return false;
+  }
+  if (records_.size() != static_cast<std::size_t>(ids_.size()) ||
+      tags.size() != costs.size() || tagSets.empty() ||
+      topTags.size() != tagSets.size() || names.size() != tagSets.size()) {
+    return in->Fail("word records: array lengths do not agree");
+  }
+  for (const LexicalRecord& record : records_) {
+    if (record.posTags >= tagSets.size()) {
+      return in->Fail("word record of tag facts past the table");
+    }
+    if (std::size_t{record.posFirst} + record.posCount >
+        posCandidates_.size()) {
+      return in->Fail("word record of core tags past the table");
+    }
+    for (const LexicalRecord::Roles& roles : record.roles) {
+      if (std::size_t{roles.first} + roles.count > tags.size()) {
+        return in->Fail("word record of role candidates past the table");
+      }
+    }
+  }
+  candidates_.resize(tags.size());
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    candidates_[i] = RoleCandidate{tags[i], costs[i]};
+  }
+  posTags_.resize(tagSets.size());
+  for (std::size_t i = 0; i < tagSets.size(); ++i) {
+    posTags_[i] = PosTagFacts{tagSets[i], topTags[i], (names[i] & 1) != 0,
+                              (names[i] & 2) != 0};
+  }
+  return true;
+}
+
 }  // namespace veldra

@@ -28,6 +28,7 @@
 
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
+#include "engine/lexicon/table_file.h"
 #include "engine/lexicon/text_ids.h"
 #include "engine/tagging/pos_features.h"
 
@@ -116,6 +117,13 @@ class CWordRecords {
     return posTags_[record.posTags];
   }
   int size() const { return ids_.size(); }
+
+  // The records as tables (engine/lexicon/table_file.h), and back: records
+  // read are checked (every id, candidate range and facts number in range)
+  // and answer as the ones written; false, with the reader's error, when
+  // the tables are malformed.
+  void SaveTables(CTableWriter* out) const;
+  bool LoadTables(CTableReader* in);
 
  private:
   // The record of `text`, made when it has none.

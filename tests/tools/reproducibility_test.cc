@@ -31,7 +31,7 @@ TEST(ReproducibilityTest, RetrainingGivesTheShippedData) {
   for (const char* f : {"coreDict.dct", "BigramDict.dct", "lexical.ctx", "nr.dct",
                         "nr.ctx", "ns.dct", "ns.ctx", "tr.dct", "tr.ctx",
                         "wordform.mdl", "postag.mdl", "scorer.mdl", "stopwords.txt",
-                        "splitwords.txt"}) {
+                        "splitwords.txt", "tables.bin"}) {
     std::string shipped = ReadBytes(VELDRA_SOURCE_DIR "/data/" + std::string(f));
     ASSERT_FALSE(shipped.empty()) << "data/" << f << " is missing";
     EXPECT_TRUE(shipped == ReadBytes(dir.path() + "/" + f))

@@ -14,6 +14,8 @@
 
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
+#include "engine/facade/model.h"
+#include "engine/facade/model_tables.h"
 #include "engine/lexicon/dictionary_writer.h"
 #include "engine/segment/segment.h"
 #include "engine/text/class_words.h"
@@ -407,6 +409,25 @@ bool TrainScorer(const std::vector<const CorpusParagraph*>& training,
   return true;
 }
 
+// The last file: the tables a load of `dir` builds (engine/facade/
+// model_tables.h), compiled from the files written before.
+bool CompileTables(const std::string& dir, std::FILE* log,
+                   std::string* error) {
+  Stopwatch timer;
+  ModelOrError loaded = CModel::Load(dir);
+  if (!loaded) {
+    if (error) *error = loaded.error;
+    return false;
+  }
+  if (!loaded.model->WriteTables(dir, error)) return false;
+  if (log) {
+    std::fprintf(log, "compiled tables: %s (%.1f s)\n", kModelTablesFile,
+                 timer.Seconds());
+    std::fflush(log);
+  }
+  return true;
+}
+
 // The training itself: every file is written into `dir`, the held-out part
 // into options.heldOutDir or `dir`.
 bool TrainInto(const std::vector<CorpusParagraph>& corpus,
@@ -429,6 +450,7 @@ bool TrainInto(const std::vector<CorpusParagraph>& corpus,
       !TrainScorer(training, options, dir, log, error)) {
     return false;
   }
+  if (!CompileTables(dir, log, error)) return false;
 
   if (!heldOut.empty()) {
     std::string hdir = options.heldOutDir.empty() ? dir : options.heldOutDir;

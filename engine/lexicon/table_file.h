@@ -1,0 +1,113 @@
+// Table files: the tables a model builds at load (word ids, pair counts,
+// per-word records, hash indexes), written once as plain arrays and read
+// back with a copy each instead of being built again. A table file is a
+// sequence of values and arrays; an array is its element size (uint32), a
+// zero word, its element count (uint64) and its elements, padded to a
+// multiple of eight bytes with zeros. Everything is little-endian: the
+// reader and writer work on little-endian hosts only (`Supported`), where
+// the elements are the bytes in memory.
+//
+// Elements are trivially copyable types without padding (a caller with a
+// padded type writes it a field at a time), so equal tables give equal
+// bytes. The reader checks every size and count
+// against what is left before it copies, and keeps the first error as a
+// value naming what was read: the caller validates the contents (ids,
+// offsets) before it uses them.
+//
+// HashBytes is the checksum a table file keeps of the files it was built
+// from.
+//
+// Thread-safety: a writer or reader is one thread's; HashBytes is
+// stateless.
+#ifndef VELDRA_ENGINE_LEXICON_TABLE_FILE_H_
+#define VELDRA_ENGINE_LEXICON_TABLE_FILE_H_
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace veldra {
+
+// A fast 64-bit hash of `bytes` (eight bytes a step).
+std::uint64_t HashBytes(std::string_view bytes);
+
+class CTableWriter {
+ public:
+  // Whether tables can be written and read on this host.
+  static constexpr bool Supported() {
+    return std::endian::native == std::endian::little;
+  }
+
+  void PutUint64(std::uint64_t value) { Append(&value, sizeof value); }
+  template <typename T>
+  void PutArray(const std::vector<T>& values) {
+    static_assert(std::is_trivially_copyable_v<T>, "plain table elements");
+    PutArrayBytes(sizeof(T), values.size(), values.data());
+  }
+  void PutText(std::string_view text) {
+    PutArrayBytes(1, text.size(), text.data());
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  void Append(const void* data, std::size_t size);
+  void PutArrayBytes(std::size_t elementSize, std::size_t count,
+                     const void* data);
+
+  std::string bytes_;
+};
+
+class CTableReader {
+ public:
+  // Reads `bytes`, which must outlive the reader.
+  explicit CTableReader(std::string_view bytes) : bytes_(bytes) {}
+
+  bool GetUint64(std::uint64_t* value, const char* what);
+  template <typename T>
+  bool GetArray(std::vector<T>* values, const char* what) {
+    static_assert(std::is_trivially_copyable_v<T>, "plain table elements");
+    std::string_view span;
+    if (!GetArrayBytes(sizeof(T), what, &span)) return false;
+    values->resize(span.size() / sizeof(T));
+    if (!span.empty()) std::memcpy(values->data(), span.data(), span.size());
+    return true;
+  }
+  bool GetText(std::string* text, const char* what);
+
+  // Records the first failure: what is wrong, naming the table.
+  bool Fail(const std::string& message);
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+  std::size_t offset() const { return at_; }
+  bool AtEnd() const { return at_ == bytes_.size(); }
+
+ private:
+  bool GetArrayBytes(std::size_t elementSize, const char* what,
+                     std::string_view* span);
+
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+  std::string error_;
+};
+
+// Checks of loaded tables, for the LoadTables of each table's owner.
+
+// Whether `table` is a table of open addressing: empty, or a power of two
+// in size with at least one slot `IsEmpty` (so that every probe ends).
+template <typename Slot, typename IsEmpty>
+bool IsProbeTable(const std::vector<Slot>& table, IsEmpty isEmpty) {
+  if (table.empty()) return true;
+  if (!std::has_single_bit(table.size())) return false;
+  for (const Slot& slot : table) {
+    if (isEmpty(slot)) return true;
+  }
+  return false;
+}
+
+}  // namespace veldra
+
+#endif  // VELDRA_ENGINE_LEXICON_TABLE_FILE_H_
