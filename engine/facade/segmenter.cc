@@ -19,6 +19,7 @@ CSegmenter::CSegmenter(ModelPtr model, uint16_t stageMask)
   place_.ShareFrom(model_->place());
   for (CUnknowWord* recognizer : {&person_, &translit_, &place_}) {
     recognizer->roleTagger.set_records(model_->wordRecords());
+    recognizer->roleTagger.set_itemRecords(&itemRecords_);
   }
 }
 
@@ -48,8 +49,14 @@ bool CSegmenter::SegmentSentence(const char* chunk) {
   const CModel& m = *model_;
   const CDictionary& core = m.coreDict();
   segment_.RoughSegment(sentence_, core, m.bigramDict(), kSmoothFactor);
+  const bool names =
+      (stageMask_ & (STAGE_PERSON | STAGE_TRANSLIT | STAGE_PLACE)) != 0;
   for (int i = 0; i < segment_.resultCount; ++i) {
     WordItem* items = segment_.results[i].data();
+    if (names) {
+      // The recognizers read the same records of the same items.
+      person_.roleTagger.FindItemRecords(items, &itemRecords_);
+    }
     if (stageMask_ & STAGE_PERSON) {
       person_.Recognize(items, core, segment_.candidateNet, segment_.segGraph);
     }

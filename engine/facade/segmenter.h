@@ -128,6 +128,8 @@ class CSegmenter {
   CUnknowWord place_;
   WordFormationScratch formationScratch_;
   PosTagScratch posScratch_;
+  // The records of the items of the rough result the recognizers read.
+  std::vector<ItemRecord> itemRecords_;
   JointSettings joint_;
   std::vector<double> cellCosts_;  // the joint costs of the candidate net
   std::vector<uint8_t> fromWordNet_;  // per cell: merged from the word net

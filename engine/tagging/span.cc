@@ -139,7 +139,9 @@ bool CSpan::IsSplitItem(int j, const char* text,
   // without a best tag).
   if (strnlen(text, kWordTextBytes) <= FirstCharLength(text)) return false;
   Position& position = positions_[j];
-  position.recorded = FindRecord(LookupText(text), &position.record);
+  if (!position.recorded) {
+    position.recorded = FindRecord(LookupText(text), &position.record);
+  }
   if (position.recorded) {
     const bool split =
         position.record != nullptr && position.record->roles[kind - 1].split;
@@ -148,6 +150,15 @@ bool CSpan::IsSplitItem(int j, const char* text,
     return split;
   }
   return tagDictionary.ContainsWordOf(LookupText(text), role::kSplit);
+}
+
+void CSpan::FindItemRecords(const WordItem* items,
+                            std::vector<ItemRecord>* out) const {
+  out->clear();
+  for (int i = 0; items[i].text[0] != '\0'; ++i) {
+    ItemRecord& item = out->emplace_back();
+    item.answered = FindRecord(LookupText(items[i].text), &item.record);
+  }
 }
 
 bool CSpan::FindRecord(std::string_view text,
@@ -180,6 +191,12 @@ int CSpan::LoadSegment(const WordItem* items, int first,
     Position& position = positions_[j];
     std::size_t itemLength = strnlen(item.text, kWordTextBytes - 1);
     position.recorded = false;
+    if (IsRoleKind() && !splitPending && itemRecords_ != nullptr &&
+        static_cast<std::size_t>(i) < itemRecords_->size()) {
+      // The whole item's record, found once for every role tagger.
+      position.recorded = (*itemRecords_)[i].answered;
+      position.record = (*itemRecords_)[i].record;
+    }
     if (IsRoleKind() &&
         (splitPending || IsSplitItem(j, item.text, tagDictionary))) {
       std::size_t head = FirstCharLength(item.text);

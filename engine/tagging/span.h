@@ -10,6 +10,8 @@
 #ifndef VELDRA_ENGINE_TAGGING_SPAN_H_
 #define VELDRA_ENGINE_TAGGING_SPAN_H_
 
+#include <vector>
+
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
 #include "engine/segment/word_item.h"
@@ -55,6 +57,13 @@ constexpr int kMaxDefaultRoles = 14;
 // kMaxDefaultRoles); returns their count, 0 for kind Pos. The trainer uses
 // the count: a word with one candidate closes the tagger's segment.
 int DefaultRoles(TaggerKind kind, const char* word, DefaultRole* out);
+
+// The records' answer for the text of one item of a result (FindRecord),
+// found once for the taggers that all read the same items.
+struct ItemRecord {
+  bool answered = false;  // false: the text is looked up in the dictionaries
+  const LexicalRecord* record = nullptr;
+};
 
 struct FoundSpan {
   int start = 0;  // byte offsets from the start of the result, end exclusive
@@ -119,6 +128,17 @@ class CSpan {
   // results. Null (the default) looks every word up. `records` must
   // outlive its use.
   void set_records(const CWordRecords* records) { records_ = records; }
+  // The records' answers for `items` (up to their empty text), by item
+  // index, as this tagger's records give them.
+  void FindItemRecords(const WordItem* items,
+                       std::vector<ItemRecord>* out) const;
+  // Answers FindItemRecords gave, on the records of this tagger, for the
+  // items of the next TagSentence and LoadSegment calls: role kinds then
+  // read a whole item's record from them instead of finding it. Null (the
+  // default) finds every record. `itemRecords` must outlive its use.
+  void set_itemRecords(const std::vector<ItemRecord>* itemRecords) {
+    itemRecords_ = itemRecords;
+  }
 
   TaggerKind kind = Pos;
   CContextStat context;
@@ -176,6 +196,7 @@ class CSpan {
   FoundSpan foundSpans_[kMaxFoundSpans];
   int foundCount_ = 0;
   const CWordRecords* records_ = nullptr;
+  const std::vector<ItemRecord>* itemRecords_ = nullptr;
 };
 
 }  // namespace veldra

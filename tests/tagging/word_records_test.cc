@@ -112,11 +112,15 @@ TEST(WordRecordsTest, TaggersReadWhatTheyWouldLookUp) {
   for (int kind = Person; kind <= Transliteration; ++kind) {
     CSpan looked;
     CSpan recorded;
-    for (CSpan* span : {&looked, &recorded}) {
+    CSpan given;  // reads the items' records found beforehand
+    for (CSpan* span : {&looked, &recorded, &given}) {
       span->kind = static_cast<TaggerKind>(kind);
       span->context.CopyFrom(m.roles[kind - 1].roleTagger.context);
     }
     recorded.set_records(&m.records);
+    given.set_records(&m.records);
+    std::vector<ItemRecord> itemRecords;
+    given.set_itemRecords(&itemRecords);
     // Results of at most kMaxResultWords words, each ended by the marker.
     for (std::size_t at = 0; at < words.size(); at += 400) {
       std::vector<std::string> part(
@@ -124,6 +128,9 @@ TEST(WordRecordsTest, TaggersReadWhatTheyWouldLookUp) {
           words.begin() + std::min(words.size(), at + 400));
       part.push_back("末##末");
       ExpectSameSegments(looked, recorded, part, m, kind);
+      given.FindItemRecords(MakeItems(part).data(), &itemRecords);
+      ASSERT_EQ(itemRecords.size(), part.size());
+      ExpectSameSegments(looked, given, part, m, kind);
     }
   }
 }
