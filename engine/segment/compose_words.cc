@@ -51,6 +51,7 @@ bool CSegment::IsWholeNumberWord(std::size_t i, int* tag,
                                  double* frequency) const {
   if (wholeNumbers_ == nullptr || wholeNumbers_->core == nullptr ||
       i + 1 >= pathWords_.size() || pathWords_[i + 1].empty() ||
+      !MayReadAsNumber(pathWords_[i].c_str()) ||
       !IsChineseNumber(pathWords_[i].c_str())) {
     return false;
   }

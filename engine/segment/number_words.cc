@@ -73,6 +73,12 @@ NumberItem ReadNumberItem(const std::vector<std::string>& words,
     return j < words.size() ? std::string_view(words[j]) : std::string_view();
   };
   NumberItem item;
+  // Most words start with a character no number starts with: every run
+  // from here starts as this word does.
+  if (!MayReadAsNumber(words[first].c_str())) {
+    item.text = words[first];
+    return item;
+  }
 
   // The longest run of words, starting here, that reads as a number. A run
   // stops before a word that would take it past 99 bytes. `next` is the

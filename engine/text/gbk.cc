@@ -102,6 +102,61 @@ const NeedleTable& LeadingNumeralTable() {
   return table;
 }
 
+// The first characters that MayReadAsNumber lets through, tabled from the
+// number tests' own sets: what IsArabicNumber takes as its first character
+// (a sign, a digit, a separator, a unit or '%'; one byte alone, or a lead
+// byte with the byte after it) and what IsChineseNumber takes as its first
+// two bytes (a numeral, a leading numeral, the 分 of 分之).
+class NumberStartTable {
+ public:
+  NumberStartTable() {
+    const NeedleTable* arabic[] = {&SignTable(), &SeparatorTable(),
+                                   &UnitTable()};
+    const NeedleTable* chinese[] = {&NumeralTable(), &LeadingNumeralTable()};
+    for (unsigned a = 0; a < 256; ++a) {
+      const char one[2] = {static_cast<char>(a), '\0'};
+      bool number = (a >= '0' && a <= '9') || a == '.' || a == '/' ||
+                    a == '%';
+      for (const NeedleTable* t : arabic) number = number || t->Has(one);
+      if (number) Set(&arabicSingles_, a);
+      for (const NeedleTable* t : chinese) number = number || t->Has(one);
+      if (number) Set(&singles_, a);
+    }
+    for (unsigned pair = 0x8000; pair < 0x10000; ++pair) {
+      const char two[3] = {static_cast<char>(pair >> 8),
+                           static_cast<char>(pair & 0xFF), '\0'};
+      if (two[1] == 0) continue;
+      bool number = (pair >= 0xA3B0 && pair <= 0xA3B9) ||
+                    std::memcmp(two, "分", 2) == 0;
+      for (const NeedleTable* t : arabic) number = number || t->Has(two);
+      for (const NeedleTable* t : chinese) number = number || t->Has(two);
+      if (number) Set(&pairs_, pair);
+    }
+  }
+  bool Single(unsigned a) const { return Get(singles_, a); }
+  bool ArabicSingle(unsigned a) const { return Get(arabicSingles_, a); }
+  bool Pair(unsigned pair) const { return Get(pairs_, pair); }
+
+ private:
+  template <std::size_t N>
+  static void Set(std::array<std::uint64_t, N>* bits, unsigned i) {
+    (*bits)[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  template <std::size_t N>
+  static bool Get(const std::array<std::uint64_t, N>& bits, unsigned i) {
+    return (bits[i / 64] >> (i % 64)) & 1;
+  }
+
+  std::array<std::uint64_t, 4> singles_{};
+  std::array<std::uint64_t, 4> arabicSingles_{};
+  std::array<std::uint64_t, 1024> pairs_{};
+};
+
+const NumberStartTable& NumberStarts() {
+  static const NumberStartTable table;
+  return table;
+}
+
 inline unsigned Byte(const char* text, int i) {
   return static_cast<unsigned char>(text[i]);
 }
@@ -249,6 +304,19 @@ bool IsChineseNumber(const char* text) {
     return false;
   }
   return true;
+}
+
+bool MayReadAsNumber(const char* text) {
+  const unsigned a = Byte(text, 0);
+  const unsigned b = a == 0 ? 0 : Byte(text, 1);
+  const NumberStartTable& starts = NumberStarts();
+  if (b == 0) return starts.Single(a);
+  if (a >= 0x80) return starts.Pair((a << 8) | b);
+  // A one-byte character: IsArabicNumber reads it alone, IsChineseNumber
+  // reads it with the byte after it.
+  const char raw[3] = {text[0], text[1], '\0'};
+  return starts.ArabicSingle(a) || NumeralTable().Has(raw) ||
+         LeadingNumeralTable().Has(raw);
 }
 
 int CountCharsInSet(const char* text, const char* set) {

@@ -47,6 +47,12 @@ bool IsAllHanzi(const char* text);
 bool IsArabicNumber(const char* text);
 bool IsAllFullwidthLetters(const char* text);
 bool IsChineseNumber(const char* text);
+// A quick test on the first character of a non-empty text: false when
+// neither IsArabicNumber nor IsChineseNumber can hold for any text that
+// starts as `text` does (its first character is no sign, digit,
+// separator, unit, numeral or leading numeral, and no 分 of 分之); true
+// when one of them may.
+bool MayReadAsNumber(const char* text);
 
 // Number of characters of `text` that are members of `set`: a one-byte
 // character whose byte occurs in the set, or a two-byte character found in

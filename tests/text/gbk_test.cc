@@ -173,6 +173,38 @@ TEST(TextTest, NumberTestsAgreeWithTheSetStringsForEveryCharacter) {
   }
 }
 
+// The quick test may say yes too often, never too rarely: every text of
+// one or two bytes, alone and followed by what makes a number go on (a
+// digit, a separator, a unit, a numeral, 之), with a 'no' for every text
+// that either number test takes. And it does say no to ordinary words.
+TEST(TextTest, MayReadAsNumberNeverRefusesANumber) {
+  const char* const tails[] = {"", "5", "１", ".", "．", "%", "万", "十", "之",
+                               "之一", "5万"};
+  int refused = 0;
+  for (unsigned a = 1; a < 256; ++a) {
+    for (unsigned b = 0; b < 256; ++b) {
+      for (const char* tail : tails) {
+        std::string text{static_cast<char>(a)};
+        if (b != 0) text += static_cast<char>(b);
+        text += tail;
+        const bool number =
+            IsArabicNumber(text.c_str()) || IsChineseNumber(text.c_str());
+        if (MayReadAsNumber(text.c_str())) continue;
+        ++refused;
+        EXPECT_FALSE(number) << Hex(text.c_str());
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  for (const char* word : {"中国", "人民", "的", "A", "，", "年", "月份"}) {
+    EXPECT_FALSE(MayReadAsNumber(word)) << Hex(word);
+  }
+  for (const char* number : {"1998", "—1", "±３", "．５", "%", "‰", "三",
+                             "第一", "分之", "几", "成千", "\xA3"}) {
+    EXPECT_TRUE(MayReadAsNumber(number)) << Hex(number);
+  }
+}
+
 TEST(TextTest, CountCharsInSet) {
   EXPECT_EQ(CountCharsInSet("12a", kDigitSet), 2);
   EXPECT_EQ(CountCharsInSet("", kDigitSet), 0);
