@@ -66,9 +66,13 @@ const char kUsage[] =
     "                        quantized weights are all below N (default 2)\n"
     "  --scorer-folds N      folds segmented with data trained without them\n"
     "                        to train scorer.mdl, the path scorer (0: no\n"
-    "                        scorer.mdl; default 2)\n"
+    "                        scorer.mdl; default 5)\n"
     "  --scorer-epochs N     training passes of scorer.mdl (default 10)\n"
     "  --scorer-rate X       step of its updates (default 0.003)\n"
+    "  --scorer-lexical-rate X  step of its lexical features' updates\n"
+    "                        (default 0.1; 0: no lexical features)\n"
+    "  --scorer-min-key-cells N  cells of the training nets a lexical\n"
+    "                        feature needs to be learned (default 2)\n"
     "  --scorer-tries LIST   experiment: also write scorer-RATE-EPOCHS.mdl\n"
     "                        for each RATE:EPOCHS of the comma-separated list\n"
     "  --tagger-epochs N     training passes of postag.mdl (default 6)\n"
@@ -204,6 +208,9 @@ int RunTrainCommand(int argc, char** argv) {
   parser.Int("--scorer-folds", 0, 32, &options.scorer.folds);
   parser.Int("--scorer-epochs", 1, kMaxCount, &options.scorer.epochs);
   parser.Real("--scorer-rate", 0.0001, 100, &options.scorer.rate);
+  parser.Real("--scorer-lexical-rate", 0, 100, &options.scorer.lexicalRate);
+  parser.Int("--scorer-min-key-cells", 1, kMaxCount,
+             &options.scorer.minKeyCells);
   parser.Option("--scorer-tries", "a comma-separated list of RATE:EPOCHS",
                 [&](const std::string& v) {
                   return ParseScorerTries(v, &options.scorer.tries);

@@ -91,6 +91,8 @@ bool CSegmenter::SegmentSentence(const char* chunk) {
                    &fromWordNet_);
       PathCellFeatures(segment_.candidateNet, atomCount, formationScratch_,
                        &m.splitWords(), fromWordNet_, joint_, &pathFeatures_);
+      PathCellKeys(segment_.candidateNet, segment_.segGraph,
+                   formationScratch_, &pathFeatures_);
       m.pathScorer().Costs(pathFeatures_, &cellCosts_);
     } else {
       MergeWordNet(segment_.segGraph.wordNet(), &segment_.candidateNet);

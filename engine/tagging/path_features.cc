@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/text/tag_handle.h"
 
@@ -84,6 +85,42 @@ int TagIndex(int group, int lengthBucket) {
   return (kKindTemplates * kCellKinds + group) * kLengthBuckets + lengthBucket;
 }
 
+// The lexical templates: the letter that starts each key's hashed bytes.
+enum LexicalTemplate : char {
+  kSpanText = 'T', kFirstAtom = 'F', kLastAtom = 'L', kLeftAtom = '<',
+  kRightAtom = '>', kProbabilityClass = 'P'
+};
+
+// The classes of 1 - P, P the probability that a span is one word.
+const double kMissBounds[] = {0.5, 0.3, 0.1, 0.03, 0.01, 0.001};
+
+std::string_view ProbabilityClass(double logProbability) {
+  static const char* const kNames[] = {"0", "1", "2", "3", "4", "5", "6"};
+  const double miss = -std::expm1(logProbability);
+  int c = 0;
+  for (double bound : kMissBounds) {
+    if (miss >= bound) break;
+    ++c;
+  }
+  return kNames[c];
+}
+
+// FNV-1a over the template, the kind, the length bucket and the text: the
+// same key on every machine.
+uint64_t LexicalKey(LexicalTemplate templ, int kind, int lengthBucket,
+                    std::string_view text) {
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](unsigned char byte) {
+    h ^= byte;
+    h *= 1099511628211ull;
+  };
+  mix(static_cast<unsigned char>(templ));
+  mix(static_cast<unsigned char>(kind));
+  mix(static_cast<unsigned char>(lengthBucket));
+  for (char c : text) mix(static_cast<unsigned char>(c));
+  return h;
+}
+
 }  // namespace
 
 void PathCellFeatures(const CDynamicArray& net, int atomCount,
@@ -147,6 +184,43 @@ void PathCellFeatures(const CDynamicArray& net, int atomCount,
       if (kind == kWordCell) add(TagIndex(TagGroup(cell.tag), length), 1);
     }
     out->first.push_back(static_cast<int>(out->features.size()));
+  }
+}
+
+void PathCellKeys(const CDynamicArray& net, const CSegGraph& atoms,
+                  const WordFormationScratch& lattice, PathFeatureScratch* out) {
+  const std::vector<Cell>& cells = net.cells();
+  const int atomCount = static_cast<int>(atoms.atomCount());
+  out->firstKey.assign(1, 0);
+  out->keys.clear();
+  auto atomText = [&atoms](int a) {
+    return std::string_view(atoms.atomText(a),
+                            static_cast<std::size_t>(atoms.atomLength(a)));
+  };
+  for (const Cell& cell : cells) {
+    const int row = static_cast<int>(cell.row);
+    const int col = static_cast<int>(cell.col);
+    if (row >= 1 && col <= atomCount - 1 && col > row) {
+      const int kind = KindOf(cell);
+      const int length = std::min(col - row, kLengthBuckets) - 1;
+      out->spanText.clear();
+      for (int a = row; a < col; ++a) out->spanText += atomText(a);
+      out->keys.push_back(LexicalKey(kSpanText, kind, 0, out->spanText));
+      if (col - row >= 2) {
+        out->keys.push_back(LexicalKey(kFirstAtom, kind, length, atomText(row)));
+        out->keys.push_back(
+            LexicalKey(kLastAtom, kind, length, atomText(col - 1)));
+      }
+      out->keys.push_back(LexicalKey(kLeftAtom, kind, 0, atomText(row - 1)));
+      out->keys.push_back(LexicalKey(kRightAtom, kind, 0, atomText(col)));
+      if (lattice.n > 0) {
+        out->keys.push_back(LexicalKey(
+            kProbabilityClass, kind, length,
+            ProbabilityClass(
+                CWordFormation::SpanLogProbability(lattice, row, col))));
+      }
+    }
+    out->firstKey.push_back(static_cast<int>(out->keys.size()));
   }
 }
 

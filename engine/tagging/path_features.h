@@ -22,6 +22,15 @@
 // and length. The trainer (tools/trainer) and the
 // segmenter compute the features here only.
 //
+// Lexical features name what the cell holds, each a 64-bit key worth 1
+// (PathCellKeys): the text of its span with its kind; for a cell of two
+// atoms or more its first and its last atom with kind and length; the
+// atoms just outside its two edges with its kind; and the class of the
+// word-formation model's probability P that the span is one word, by
+// 1 - P (above 0.5, 0.3, 0.1, 0.03, 0.01, 0.001, and below), with kind and
+// length: a proposal's P is at least 0.5, where -ln P alone hardly moves. Their weights are found
+// by key (the model keeps the few the training moved).
+//
 // Stateless functions over caller-owned buffers; thread-safe.
 #ifndef VELDRA_ENGINE_TAGGING_PATH_FEATURES_H_
 #define VELDRA_ENGINE_TAGGING_PATH_FEATURES_H_
@@ -32,6 +41,7 @@
 
 #include "engine/lexicon/split_words.h"
 #include "engine/segment/dynamic_array.h"
+#include "engine/segment/seg_graph.h"
 #include "engine/tagging/joint_costs.h"
 #include "engine/tagging/word_formation.h"
 
@@ -54,6 +64,10 @@ struct CellFeature {
 struct PathFeatureScratch {
   std::vector<int> first;
   std::vector<CellFeature> features;
+  // The lexical keys of cell k: keys[firstKey[k] .. firstKey[k + 1]).
+  std::vector<int> firstKey;
+  std::vector<uint64_t> keys;
+  std::string spanText;  // working buffer
   std::vector<double> startLp, endLp;  // per atom, working arrays
 };
 
@@ -67,6 +81,12 @@ void PathCellFeatures(const CDynamicArray& net, int atomCount,
                       const CSplitWords* splitWords,
                       const std::vector<uint8_t>& added,
                       const JointSettings& settings, PathFeatureScratch* out);
+
+// The lexical keys of every cell of `net`, whose atoms `atoms` holds (with
+// the markers), `lattice` the sentence's word-formation lattice (n 0: no
+// probability classes); the sentence markers have none.
+void PathCellKeys(const CDynamicArray& net, const CSegGraph& atoms,
+                  const WordFormationScratch& lattice, PathFeatureScratch* out);
 
 // The name of weight `index` as the model file writes it: "TEMPLATE KIND
 // LENGTH" ("formation word 2", "tag v 1").

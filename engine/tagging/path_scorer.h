@@ -7,7 +7,8 @@
 //
 // The model file (scorer.mdl) is text: a first line "veldra path scorer 1",
 // then one weight a line, "TEMPLATE KIND LENGTH WEIGHT" ("formation word 2
-// 0.251"); weights it does not list are 0. Without the file the scorer
+// 0.251"), or "lexical KEY WEIGHT" for a lexical feature (KEY its 64-bit
+// key in 16 hexadecimal digits); weights it does not list are 0. Without the file the scorer
 // holds the weights of the joint decision (JointPathWeights), so stage 128
 // then gives the costs of stage 64.
 //
@@ -16,8 +17,11 @@
 #ifndef VELDRA_ENGINE_TAGGING_PATH_SCORER_H_
 #define VELDRA_ENGINE_TAGGING_PATH_SCORER_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/tagging/path_features.h"
@@ -36,9 +40,13 @@ class CPathScorer {
   // Shares `other`'s weights (never changed after loading).
   void ShareFrom(const CPathScorer& other) {
     weights_ = other.weights_;
+    lexical_ = other.lexical_;
     missingFile_ = other.missingFile_;
   }
   const std::vector<double>& weights() const { return *weights_; }
+  // The weight of lexical key `key` (0 for one the file does not list).
+  double LexicalWeight(uint64_t key) const;
+  std::size_t lexicalCount() const { return lexical_->size(); }
 
   // The cost of every cell whose features `features` holds.
   void Costs(const PathFeatureScratch& features,
@@ -46,11 +54,15 @@ class CPathScorer {
 
   // Writes `weights` (kPathWeights of them) as a model file; the weights
   // that print as 0 are left out.
+  // `lexical`: (key, weight) pairs, written in the order given.
   static bool Write(const std::vector<double>& weights, const std::string& path,
-                    std::string* error);
+                    std::string* error,
+                    const std::vector<std::pair<uint64_t, double>>& lexical = {});
 
  private:
+  using LexicalWeights = std::unordered_map<uint64_t, double>;
   std::shared_ptr<const std::vector<double>> weights_;
+  std::shared_ptr<const LexicalWeights> lexical_;
   std::string missingFile_;
 };
 

@@ -146,6 +146,89 @@ TEST_F(PathScorerTest, CellsAreClassedByKindLengthAndOrigin) {
   }
 }
 
+TEST_F(PathScorerTest, LexicalKeysNameTheSpanItsEdgeAtomsAndNeighbours) {
+  PathFeatureScratch features;
+  PathCellKeys(net_, graph_, lattice_, &features);
+  ASSERT_EQ(features.firstKey.size(), net_.size() + 1);
+  auto keysOf = [&](const PathFeatureScratch& f, int k) {
+    return std::vector<uint64_t>(f.keys.begin() + f.firstKey[k],
+                                 f.keys.begin() + f.firstKey[k + 1]);
+  };
+  // Markers none; a one-atom cell its text, its two neighbours and its
+  // probability class; a longer one also its first and last atom.
+  const struct {
+    int cell;
+    std::size_t keys;
+  } counts[] = {{0, 0}, {8, 0}, {1, 4}, {3, 4}, {7, 4}, {2, 6}, {4, 6}};
+  for (const auto& c : counts) {
+    EXPECT_EQ(keysOf(features, c.cell).size(), c.keys) << "cell " << c.cell;
+  }
+  // 新 and 新世纪, both dictionary words after the begin marker, share
+  // the left neighbour's key but not their texts'; 新世纪's first atom is
+  // no text of its own.
+  EXPECT_NE(keysOf(features, 1)[0], keysOf(features, 2)[0]);
+  EXPECT_EQ(keysOf(features, 1)[1], keysOf(features, 2)[3]);
+  EXPECT_NE(keysOf(features, 1)[0], keysOf(features, 2)[1]);
+  // Without a lattice there is no probability class.
+  const WordFormationScratch noLattice;
+  PathFeatureScratch plain;
+  PathCellKeys(net_, graph_, noLattice, &plain);
+  EXPECT_EQ(keysOf(plain, 2).size(), 5u);
+
+  // The same word in another sentence: the text's key and the right
+  // neighbour's (３ after 铁栅栏 both times) are shared, the left
+  // neighbour's (新 here, 世 there) is not.
+  const std::string other = kBeginMarker + std::string("新世铁栅栏３") + kEndMarker;
+  CSegGraph graph;
+  graph.SplitAtoms(other.c_str());
+  CDynamicArray net(true);
+  net.SetCell(0, 1, 0, 1, kBeginMarker);
+  net.SetCell(1, 2, 0, 0, "新");
+  net.SetCell(2, 3, 0, 0, "世");
+  net.SetCell(3, 6, 9.5, -kTagN, kOtherClass);
+  net.SetCell(6, 7, 0, kTagNumberClass, kNumberClass);
+  net.SetCell(7, 8, 0, 4, kEndMarker);
+  PathFeatureScratch there;
+  PathCellKeys(net, graph, noLattice, &there);
+  const std::vector<uint64_t> here = keysOf(plain, 4), again = keysOf(there, 3);
+  ASSERT_EQ(here.size(), 5u);
+  ASSERT_EQ(again.size(), 5u);
+  EXPECT_EQ(here[0], again[0]);  // the text
+  EXPECT_EQ(here[1], again[1]);  // first atom 铁
+  EXPECT_EQ(here[2], again[2]);  // last atom 栏
+  EXPECT_NE(here[3], again[3]);  // left: 世 here, 新 there
+  EXPECT_EQ(here[4], again[4]);  // right: ３
+}
+
+TEST_F(PathScorerTest, LexicalWeightsAddToTheCellsCosts) {
+  PathFeatureScratch features;
+  PathCellFeatures(net_, 9, lattice_, &splitWords_, {}, JointSettings(),
+                   &features);
+  PathCellKeys(net_, graph_, lattice_, &features);
+  // 0.5 on the proposal's text, -0.25 on a key of 新世纪 no other cell
+  // has (a word before 铁).
+  const uint64_t text = features.keys[features.firstKey[4]];
+  const uint64_t left = features.keys[features.firstKey[2] + 4];
+  std::vector<double> weights = JointPathWeights(JointSettings());
+  const std::string path = dir_.File("scorer.mdl");
+  std::string error;
+  ASSERT_TRUE(CPathScorer::Write(weights, path, &error,
+                                 {{text, 0.5}, {left, -0.25}, {7, 1e-9}}))
+      << error;
+  CPathScorer scorer;
+  ASSERT_TRUE(scorer.Load(path, &error)) << error;
+  EXPECT_EQ(scorer.lexicalCount(), 2u);  // the weight that prints as 0 is out
+  EXPECT_EQ(scorer.LexicalWeight(text), 0.5);
+  EXPECT_EQ(scorer.LexicalWeight(7), 0.0);
+  std::vector<double> costs;
+  scorer.Costs(features, &costs);
+  for (std::size_t k = 0; k < net_.size(); ++k) {
+    const double extra = k == 4 ? 0.5 : k == 2 ? -0.25 : 0;
+    EXPECT_DOUBLE_EQ(costs[k], PathCellCost(features, k, weights) + extra)
+        << "cell " << k;
+  }
+}
+
 TEST_F(PathScorerTest, EdgeMarginalsSumTheSpansThatStartOrEndThere) {
   // Every atom (markers aside) starts as many words as spans begin there,
   // each with its probability; the same for ends.
@@ -210,6 +293,11 @@ TEST(PathScorerFileTest, NamesTheFileAndLineOfAFault) {
       {header + "bias word 2 1x\n", ":2: not"},         // not a number
       {header + "bias word 2 nan\n", ":2: not"},
       {header + "bias word 2 1 1\n", ":2: not"},        // a field too many
+      {header + "lexical 00000000000000ff\n", ":2: not"},       // no weight
+      {header + "lexical 0000000000000ff 1\n", ":2: not"},      // 15 digits
+      {header + "lexical 00000000000000fg 1\n", ":2: not"},     // not hex
+      {header + "lexical 00000000000000ff inf\n", ":2: not"},
+      {header + "lexical 00000000000000ff 1 2\n", ":2: not"},
   };
   for (const auto& c : bad) {
     const std::string path = dir.File("scorer.mdl");

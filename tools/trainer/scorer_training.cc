@@ -1,6 +1,7 @@
 #include "tools/trainer/scorer_training.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <random>
@@ -20,6 +21,9 @@ namespace {
 
 // The order of the nets is shuffled between passes from this seed.
 constexpr uint32_t kShuffleSeed = 19980131;
+
+// Lexical weights smaller than this are left out of the model.
+constexpr double kMinLexicalWeight = 1e-3;
 
 // The stages whose nets the scorer learns from: every stage that changes
 // the words, with the scorer's own features.
@@ -103,7 +107,8 @@ void CScorerTrainer::AddNets(
       const std::vector<Cell>& cells = net.cells();
       const int atomCount = static_cast<int>(atoms.atomCount());
       if (atoms.truncated() || cells.size() < 2 ||
-          features.first.size() != cells.size() + 1 || cells[0].row != 0 ||
+          features.first.size() != cells.size() + 1 ||
+          features.firstKey.size() != cells.size() + 1 || cells[0].row != 0 ||
           static_cast<int>(cells.back().col) != atomCount) {
         continue;
       }
@@ -133,6 +138,17 @@ void CScorerTrainer::AddNets(
         for (int f = features.first[k]; f < features.first[k + 1]; ++f) {
           features_.push_back({features.features[f].index,
                                static_cast<float>(features.features[f].value)});
+        }
+        for (int i = features.firstKey[k]; i < features.firstKey[k + 1]; ++i) {
+          const uint64_t key = features.keys[i];
+          auto [it, added] =
+              keyIndex_.emplace(key, static_cast<int>(keys_.size()));
+          if (added) {
+            keys_.push_back(key);
+            keyCells_.push_back(0);
+          }
+          ++keyCells_[it->second];
+          features_.push_back({kPathWeights + it->second, 1.0f});
         }
       }
       if (goldCells == s.count) ++reachable_;
@@ -205,11 +221,20 @@ long CScorerTrainer::RightWords(const std::vector<double>& weights) {
   return right;
 }
 
-bool CScorerTrainer::Train(double rate, int epochs, const std::string& path,
+bool CScorerTrainer::Train(double rate, double lexicalRate, int minKeyCells,
+                           int epochs, const std::string& path,
                            ScorerStats* stats, std::string* error) {
   Stopwatch timer;
   std::vector<double> weights = JointPathWeights(JointSettings());
+  weights.resize(kPathWeights + keys_.size(), 0);
   const long rightBefore = stats != nullptr ? RightWords(weights) : 0;
+  // The step of every weight relative to `rate`: 0 for a lexical key left
+  // out.
+  std::vector<double> steps(weights.size(), 1);
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    steps[kPathWeights + i] =
+        keyCells_[i] >= minKeyCells ? lexicalRate / rate : 0;
+  }
   std::vector<double> totals(weights.size(), 0);
   std::vector<std::size_t> order(nets_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -225,7 +250,8 @@ bool CScorerTrainer::Train(double rate, int epochs, const std::string& path,
     for (int c : cellsOnPath) {
       const std::size_t k = net.firstCell + static_cast<std::size_t>(c);
       for (std::size_t f = featureStart_[k]; f < featureStart_[k + 1]; ++f) {
-        const double d = step * features_[f].value;
+        const double d =
+            step * steps[features_[f].index] * features_[f].value;
         weights[features_[f].index] += d;
         totals[features_[f].index] += d * static_cast<double>(clock);
       }
@@ -253,7 +279,13 @@ bool CScorerTrainer::Train(double rate, int epochs, const std::string& path,
   for (std::size_t i = 0; i < weights.size(); ++i) {
     weights[i] -= totals[i] / static_cast<double>(clock);
   }
-  if (!CPathScorer::Write(weights, path, error)) return false;
+  std::vector<std::pair<uint64_t, double>> lexical;
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    const double w = weights[kPathWeights + i];
+    if (std::fabs(w) >= kMinLexicalWeight) lexical.emplace_back(keys_[i], w);
+  }
+  std::sort(lexical.begin(), lexical.end());
+  if (!CPathScorer::Write(weights, path, error, lexical)) return false;
   if (stats != nullptr) {
     stats->sentences = static_cast<long>(nets_.size());
     stats->cells = cells;
@@ -262,6 +294,8 @@ bool CScorerTrainer::Train(double rate, int epochs, const std::string& path,
     stats->rightBefore = rightBefore;
     stats->rightAfter = RightWords(weights);
     stats->goldWords = goldWords_;
+    stats->lexicalKeys = static_cast<long>(keys_.size());
+    stats->lexicalKept = static_cast<long>(lexical.size());
     stats->seconds = timer.Seconds();
   }
   return true;

@@ -6,6 +6,8 @@
 // annotation; a pass decodes every net's cheapest path under the current
 // weights and, where it differs from the best path the net offers (the most
 // annotated words, then the cheapest), moves the weights towards that path.
+// The lexical keys of the cells are numbered as they are met and learned as
+// weights after the cell templates', with a step of their own.
 // Deterministic: a fixed order of nets shuffled from a fixed seed. Not
 // thread-safe; runs on the calling thread.
 #ifndef VELDRA_TOOLS_TRAINER_SCORER_TRAINING_H_
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,9 +27,13 @@ namespace veldra {
 struct ScorerOptions {
   // Formation folds whose paragraphs are segmented with data trained
   // without them (0: no scorer.mdl is written).
-  int folds = 2;
+  int folds = 5;
   int epochs = 10;
   double rate = 0.003;  // step of an update, per unit of a feature's value
+  // Step of a lexical feature's update (0: no lexical features), and the
+  // cells of the training nets a lexical key needs to be learned at all.
+  double lexicalRate = 0.1;
+  int minKeyCells = 2;
   // Experiment: further (rate, epochs) pairs trained on the same nets, each
   // written beside scorer.mdl as scorer-RATE-EPOCHS.mdl.
   std::vector<std::pair<double, int>> tries;
@@ -42,6 +49,8 @@ struct ScorerStats {
   long goldWords = 0;
   long rightBefore = 0;
   long rightAfter = 0;
+  long lexicalKeys = 0;  // lexical keys met, and those with a weight kept
+  long lexicalKept = 0;
   double seconds = 0;
 };
 
@@ -54,7 +63,13 @@ class CScorerTrainer {
   // Learns the weights from the kept nets with `rate` and `epochs` and
   // writes them to `path`.
   bool Train(double rate, int epochs, const std::string& path,
-             ScorerStats* stats, std::string* error);
+             ScorerStats* stats, std::string* error) {
+    return Train(rate, 0, 1, epochs, path, stats, error);
+  }
+  // The same with lexical features: their step `lexicalRate`, keys of
+  // fewer than `minKeyCells` cells left out.
+  bool Train(double rate, double lexicalRate, int minKeyCells, int epochs,
+             const std::string& path, ScorerStats* stats, std::string* error);
 
  private:
   struct Edge {
@@ -88,6 +103,11 @@ class CScorerTrainer {
   std::vector<uint8_t> gold_;
   std::vector<Edge> edges_;
   std::vector<Feature> features_;
+  // The lexical keys met, numbered from kPathWeights on as features, and
+  // the cells holding each.
+  std::unordered_map<uint64_t, int> keyIndex_;
+  std::vector<uint64_t> keys_;
+  std::vector<int> keyCells_;
   long reachable_ = 0;
   long goldWords_ = 0;
   // Decoding buffers.

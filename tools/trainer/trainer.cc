@@ -381,7 +381,8 @@ bool TrainScorer(const std::vector<const CorpusParagraph*>& training,
     if (!ok) return false;
   }
   ScorerStats stats;
-  if (!scorer.Train(options.scorer.rate, options.scorer.epochs,
+  const ScorerOptions& so = options.scorer;
+  if (!scorer.Train(so.rate, so.lexicalRate, so.minKeyCells, so.epochs,
                     dir + "/scorer.mdl", &stats, error)) {
     return false;
   }
@@ -389,7 +390,10 @@ bool TrainScorer(const std::vector<const CorpusParagraph*>& training,
     char name[64];
     std::snprintf(name, sizeof(name), "/scorer-%g-%d.mdl", rate, epochs);
     ScorerStats tryStats;
-    if (!scorer.Train(rate, epochs, dir + name, &tryStats, error)) return false;
+    if (!scorer.Train(rate, so.lexicalRate, so.minKeyCells, epochs, dir + name,
+                      &tryStats, error)) {
+      return false;
+    }
     if (log) {
       std::fprintf(log, "  try %g:%d: annotated words on the paths %ld\n",
                    rate, epochs, tryStats.rightAfter);
@@ -400,10 +404,12 @@ bool TrainScorer(const std::vector<const CorpusParagraph*>& training,
                  "path scorer: %d folds, %ld sentences (%ld whole in their "
                  "nets), %ld cells, %ld updates in the last pass; annotated "
                  "words on the paths %ld of %ld, %ld with the joint "
-                 "decision's weights (%.1f s)\n",
+                 "decision's weights; %ld lexical keys, %ld weights kept "
+                 "(%.1f s)\n",
                  scorerFolds, stats.sentences, stats.reachable, stats.cells,
                  stats.lastPassUpdates, stats.rightAfter, stats.goldWords,
-                 stats.rightBefore, timer.Seconds());
+                 stats.rightBefore, stats.lexicalKeys, stats.lexicalKept,
+                 timer.Seconds());
     std::fflush(log);
   }
   return true;
