@@ -1,5 +1,6 @@
 #include "engine/tagging/path_scorer.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -25,9 +26,76 @@ std::string_view NextField(std::string_view line, std::size_t* at) {
 
 const char kLexicalName[] = "lexical";
 constexpr int kKeyDigits = 16;
+// The length of a lexical line, about: room for the weights of a file is
+// made from its size.
+constexpr std::size_t kLexicalLineBytes = 34;
+
+// Powers of ten a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int kExactDigits = 15;
+
+// The value of a hexadecimal digit, 16 for any other byte.
+constexpr std::array<uint8_t, 256> HexDigits() {
+  std::array<uint8_t, 256> digits{};
+  for (int c = 0; c < 256; ++c) {
+    digits[c] = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : 16;
+  }
+  return digits;
+}
+constexpr std::array<uint8_t, 256> kHexDigits = HexDigits();
+
+// A key of kKeyDigits hexadecimal digits.
+bool ParseKey(std::string_view field, uint64_t* key) {
+  if (field.size() != kKeyDigits) return false;
+  uint64_t value = 0;
+  unsigned bad = 0;
+  for (const char c : field) {
+    const unsigned digit = kHexDigits[static_cast<unsigned char>(c)];
+    bad |= digit;
+    value = value << 4 | (digit & 15);
+  }
+  *key = value;
+  return (bad & 16) == 0;
+}
+
+// The digits of `text` from `*at` on, appended to *value; how many.
+int AppendDigits(std::string_view text, std::size_t* at, uint64_t* value) {
+  int count = 0;
+  for (; *at < text.size() && text[*at] >= '0' && text[*at] <= '9'; ++*at) {
+    *value = *value * 10 + static_cast<uint64_t>(text[*at] - '0');
+    ++count;
+  }
+  return count;
+}
+
+// A number written "[-]DIGITS.DIGITS" with at most 15 digits in all, as
+// the trainer writes weights: their integer over a power of ten, both exact,
+// and a division rounds correctly, so the result is the double nearest to
+// the written number, as from_chars gives, at a fraction of its cost.
+// False for any other shape.
+bool ParseFixedDecimal(std::string_view field, double* weight) {
+  const bool negative = !field.empty() && field[0] == '-';
+  std::size_t at = negative ? 1 : 0;
+  uint64_t digits = 0;
+  const int whole = AppendDigits(field, &at, &digits);
+  if (whole == 0 || at >= field.size() || field[at] != '.') return false;
+  ++at;
+  const int fraction = AppendDigits(field, &at, &digits);
+  if (fraction == 0 || at != field.size() || whole + fraction > kExactDigits) {
+    return false;
+  }
+  const double value = static_cast<double>(digits) / kPowersOfTen[fraction];
+  *weight = negative ? -value : value;
+  return true;
+}
 
 // A finite number that fills `field`.
 bool ParseWeight(std::string_view field, double* weight) {
+  if (ParseFixedDecimal(field, weight)) return true;
   auto [end, ec] =
       std::from_chars(field.data(), field.data() + field.size(), *weight);
   return !field.empty() && ec == std::errc() &&
@@ -38,19 +106,24 @@ bool ParseWeight(std::string_view field, double* weight) {
 // "lexical KEY WEIGHT" (then *index is -1 and *key is set).
 bool ParseWeightLine(std::string_view line, int* index, uint64_t* key,
                      double* weight) {
+  // Nearly every line of a file is a lexical one as the trainer writes it:
+  // "lexical ", the key, one space, the weight.
+  constexpr std::string_view kLexicalStart = "lexical ";
+  constexpr std::size_t kWeightAt = kLexicalStart.size() + kKeyDigits + 1;
+  if (line.size() > kWeightAt && line.substr(0, kLexicalStart.size()) == kLexicalStart &&
+      line[kWeightAt - 1] == ' ' &&
+      ParseKey(line.substr(kLexicalStart.size(), kKeyDigits), key) &&
+      ParseWeight(line.substr(kWeightAt), weight)) {
+    *index = -1;
+    return true;
+  }
   std::size_t at = 0;
   const std::string templ(NextField(line, &at));
   if (templ == kLexicalName) {
     const std::string_view keyField = NextField(line, &at);
     const std::string_view weightField = NextField(line, &at);
-    if (!NextField(line, &at).empty() || keyField.size() != kKeyDigits) {
-      return false;
-    }
-    auto [keyEnd, keyError] = std::from_chars(
-        keyField.data(), keyField.data() + keyField.size(), *key, 16);
     *index = -1;
-    return keyError == std::errc() &&
-           keyEnd == keyField.data() + keyField.size() &&
+    return NextField(line, &at).empty() && ParseKey(keyField, key) &&
            ParseWeight(weightField, weight);
   }
   const std::string kind(NextField(line, &at));
@@ -85,12 +158,7 @@ std::string_view PrintedWeight(double weight, char (&number)[64]) {
 CPathScorer::CPathScorer()
     : weights_(std::make_shared<const std::vector<double>>(
           JointPathWeights(JointSettings()))),
-      lexical_(std::make_shared<const LexicalWeights>()) {}
-
-double CPathScorer::LexicalWeight(uint64_t key) const {
-  auto it = lexical_->find(key);
-  return it == lexical_->end() ? 0 : it->second;
-}
+      lexical_(std::make_shared<const CLexicalWeights>()) {}
 
 bool CPathScorer::Load(const std::string& path, std::string* error) {
   *this = CPathScorer();
@@ -102,7 +170,8 @@ bool CPathScorer::Load(const std::string& path, std::string* error) {
     return true;
   }
   auto weights = std::make_shared<std::vector<double>>(kPathWeights, 0);
-  auto lexical = std::make_shared<LexicalWeights>();
+  auto lexical =
+      std::make_shared<CLexicalWeights>(bytes.size() / kLexicalLineBytes);
   std::string_view rest(bytes);
   int lineNumber = 0;
   while (!rest.empty()) {
@@ -124,7 +193,7 @@ bool CPathScorer::Load(const std::string& path, std::string* error) {
       } else if (index >= 0) {
         (*weights)[index] = weight;
       } else {
-        (*lexical)[key] = weight;
+        lexical->Add(key, weight);
       }
     }
     if (!problem.empty()) {
@@ -151,9 +220,9 @@ void CPathScorer::Costs(const PathFeatureScratch& features,
   const bool keyed = features.firstKey.size() == cells + 1;
   for (std::size_t k = 0; k < cells; ++k) {
     double cost = PathCellCost(features, k, *weights_);
-    if (keyed && !lexical_->empty()) {
+    if (keyed && lexical_->size() != 0) {
       for (int i = features.firstKey[k]; i < features.firstKey[k + 1]; ++i) {
-        cost += LexicalWeight(features.keys[i]);
+        cost += lexical_->Find(features.keys[i]);
       }
     }
     (*costs)[k] = cost;

@@ -20,10 +20,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "engine/tagging/lexical_weights.h"
 #include "engine/tagging/path_features.h"
 
 namespace veldra {
@@ -45,7 +45,7 @@ class CPathScorer {
   }
   const std::vector<double>& weights() const { return *weights_; }
   // The weight of lexical key `key` (0 for one the file does not list).
-  double LexicalWeight(uint64_t key) const;
+  double LexicalWeight(uint64_t key) const { return lexical_->Find(key); }
   std::size_t lexicalCount() const { return lexical_->size(); }
 
   // The cost of every cell whose features `features` holds.
@@ -60,9 +60,8 @@ class CPathScorer {
                     const std::vector<std::pair<uint64_t, double>>& lexical = {});
 
  private:
-  using LexicalWeights = std::unordered_map<uint64_t, double>;
   std::shared_ptr<const std::vector<double>> weights_;
-  std::shared_ptr<const LexicalWeights> lexical_;
+  std::shared_ptr<const CLexicalWeights> lexical_;
   std::string missingFile_;
 };
 

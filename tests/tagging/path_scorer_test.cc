@@ -3,9 +3,12 @@
 // word-formation lattice and the model file.
 #include "engine/tagging/path_scorer.h"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/tagging/joint_costs.h"
@@ -298,6 +301,10 @@ TEST(PathScorerFileTest, NamesTheFileAndLineOfAFault) {
       {header + "lexical 00000000000000fg 1\n", ":2: not"},     // not hex
       {header + "lexical 00000000000000ff inf\n", ":2: not"},
       {header + "lexical 00000000000000ff 1 2\n", ":2: not"},
+      {header + "lexical 00000000000000ff 1.2.3\n", ":2: not"},
+      {header + "lexical 00000000000000ff -\n", ":2: not"},
+      {header + "lexical 00000000000000ff .\n", ":2: not"},
+      {header + "lexical 000000000000 00ff 1\n", ":2: not"},
   };
   for (const auto& c : bad) {
     const std::string path = dir.File("scorer.mdl");
@@ -309,6 +316,69 @@ TEST(PathScorerFileTest, NamesTheFileAndLineOfAFault) {
     // A failed load leaves the joint weights.
     EXPECT_EQ(scorer.weights(), JointPathWeights(JointSettings()));
   }
+}
+
+// A weight as the general number parser reads it.
+double FromChars(std::string_view text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+TEST(PathScorerFileTest, LexicalWeightsReadAsWrittenInAnySpelling) {
+  // The trainer's spelling has a quick path; every other spelling of a
+  // number, and the key in capitals or with spaces around the fields, reads
+  // as the general parser reads it. A key given twice takes its last weight.
+  const struct {
+    std::string line;
+    uint64_t key;
+    std::string weight;
+  } cases[] = {
+      {"lexical 0000000000000001 0.432414", 1, "0.432414"},
+      {"lexical 0000000000000002 -1.088819", 2, "-1.088819"},
+      {"lexical 0000000000000003 12345678.1234567", 3, "12345678.1234567"},
+      {"lexical 0000000000000004 0.1234567890123456789", 4,
+       "0.1234567890123456789"},  // more digits than a double holds
+      {"lexical 0000000000000005 1e-3", 5, "1e-3"},
+      {"lexical 0000000000000006 7", 6, "7"},
+      {"lexical   00000000000000AB    -0.5", 0xab, "-0.5"},
+      {"lexical ffffffffffffffff 0.000001", ~uint64_t{0}, "0.000001"},
+      {"lexical 0000000000000000 2.5", 0, "2.5"},
+      {"lexical 0000000000000007 1.0", 7, "1.0"},
+      {"lexical 0000000000000007 -3.000001", 7, "-3.000001"},
+  };
+  std::string text = "veldra path scorer 1\n";
+  for (const auto& c : cases) text += c.line + "\n";
+  TaggingTempDir dir;
+  const std::string path = dir.File("scorer.mdl");
+  WriteAll(path, text);
+  CPathScorer scorer;
+  std::string error;
+  ASSERT_TRUE(scorer.Load(path, &error)) << error;
+  EXPECT_EQ(scorer.lexicalCount(), std::size(cases) - 1);
+  for (const auto& c : cases) {
+    if (c.key == 7 && c.weight == "1.0") continue;  // replaced
+    EXPECT_EQ(scorer.LexicalWeight(c.key), FromChars(c.weight)) << c.line;
+  }
+  EXPECT_EQ(scorer.LexicalWeight(8), 0.0);
+}
+
+TEST(PathScorerFileTest, ShippedWeightsReadAsTheGeneralParserReadsThem) {
+  const std::string path = std::string(VELDRA_SOURCE_DIR) + "/data/scorer.mdl";
+  const std::string text = test::ReadAll(path);
+  CPathScorer scorer;
+  std::string error;
+  ASSERT_TRUE(scorer.Load(path, &error)) << error;
+  std::size_t lines = 0, at = 0;
+  while ((at = text.find("\nlexical ", at)) != std::string::npos) {
+    ++at;
+    const std::size_t end = text.find('\n', at);
+    const std::string_view line(text.data() + at, end - at);
+    const uint64_t key = std::stoull(std::string(line.substr(8, 16)), nullptr, 16);
+    ASSERT_EQ(scorer.LexicalWeight(key), FromChars(line.substr(25))) << line;
+    ++lines;
+  }
+  EXPECT_EQ(scorer.lexicalCount(), lines);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#include "engine/tagging/lexical_weights.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace veldra {
+
+namespace {
+
+constexpr double kEmpty = std::numeric_limits<double>::quiet_NaN();
+// At most half the slots are taken.
+constexpr std::size_t kSlotsPerKey = 2;
+constexpr std::size_t kMinSlots = 16;
+
+}  // namespace
+
+CLexicalWeights::CLexicalWeights(std::size_t keys) {
+  std::size_t slots = kMinSlots;
+  int bits = 4;
+  while (slots < keys * kSlotsPerKey) {
+    slots <<= 1;
+    ++bits;
+  }
+  slots_.assign(slots, Slot{0, kEmpty});
+  shift_ = 64 - bits;
+}
+
+std::size_t CLexicalWeights::SlotOf(uint64_t key) const {
+  // The keys are hashes already; the multiply spreads them over the high
+  // bits the slot is taken from.
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+void CLexicalWeights::Add(uint64_t key, double weight) {
+  if ((size_ + 1) * kSlotsPerKey > slots_.size()) Grow();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = SlotOf(key);; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (std::isnan(slot.weight)) {
+      slot = Slot{key, weight};
+      ++size_;
+      return;
+    }
+    if (slot.key == key) {
+      slot.weight = weight;
+      return;
+    }
+  }
+}
+
+double CLexicalWeights::Find(uint64_t key) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = SlotOf(key);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.key == key && !std::isnan(slot.weight)) return slot.weight;
+    if (std::isnan(slot.weight)) return 0;
+  }
+}
+
+void CLexicalWeights::Grow() {
+  CLexicalWeights bigger(slots_.size());
+  for (const Slot& slot : slots_) {
+    if (!std::isnan(slot.weight)) bigger.Add(slot.key, slot.weight);
+  }
+  *this = std::move(bigger);
+}
+
+}  // namespace veldra
