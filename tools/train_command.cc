@@ -73,8 +73,15 @@ const char kUsage[] =
     "                        (default 0.1; 0: no lexical features)\n"
     "  --scorer-min-key-cells N  cells of the training nets a lexical\n"
     "                        feature needs to be learned (default 2)\n"
-    "  --scorer-tries LIST   experiment: also write scorer-RATE-EPOCHS.mdl\n"
-    "                        for each RATE:EPOCHS of the comma-separated list\n"
+    "  --scorer-wrong-cost X  margin of its training: a cell that is no\n"
+    "                        annotated word is that much cheaper in the\n"
+    "                        decoding of a pass (default 0.5)\n"
+    "  --scorer-oov-cost X   and cheaper again by X where it overlaps an\n"
+    "                        out-of-vocabulary word (default 3)\n"
+    "  --scorer-tries LIST   experiment: also write\n"
+    "                        scorer-RATE-EPOCHS-WRONG-OOV.mdl for each\n"
+    "                        RATE:EPOCHS[:WRONG:OOV] of the comma-separated\n"
+    "                        list\n"
     "  --tagger-epochs N     training passes of postag.mdl (default 6)\n"
     "  --tagger-min-weight N  drop weights of postag.mdl whose quantized\n"
     "                        value is below N (default 800 of 32000)\n"
@@ -110,9 +117,9 @@ bool ParseMasks(const std::string& text, std::vector<int>* masks) {
   return !masks->empty();
 }
 
-// "0.05:5,0.2:3": learning rates and passes of the path scorer.
-bool ParseScorerTries(const std::string& text,
-                      std::vector<std::pair<double, int>>* tries) {
+// "0.05:5,0.2:3:1:2": learning rates and passes of the path scorer, each
+// with the two margins of its decoding if given (else those of the run).
+bool ParseScorerTries(const std::string& text, std::vector<ScorerTry>* tries) {
   tries->clear();
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -120,15 +127,23 @@ bool ParseScorerTries(const std::string& text,
     if (comma == std::string::npos) comma = text.size();
     const std::string_view item =
         std::string_view(text).substr(pos, comma - pos);
-    const std::size_t colon = item.find(':');
-    double rate = 0;
-    int epochs = 0;
-    if (colon == std::string_view::npos ||
-        !ParseReal(item.substr(0, colon), 0.0001, 100, &rate) ||
-        !ParseInt(item.substr(colon + 1), 1, 1000, &epochs)) {
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0;;) {
+      const std::size_t colon = item.find(':', at);
+      fields.push_back(item.substr(at, colon - at));
+      if (colon == std::string_view::npos) break;
+      at = colon + 1;
+    }
+    ScorerTry t;
+    if (fields.size() != 2 && fields.size() != 4) return false;
+    if (!ParseReal(fields[0], 0.0001, 100, &t.rate) ||
+        !ParseInt(fields[1], 1, 1000, &t.epochs) ||
+        (fields.size() == 4 &&
+         (!ParseReal(fields[2], 0, 100, &t.wrongCost) ||
+          !ParseReal(fields[3], 0, 100, &t.oovCost)))) {
       return false;
     }
-    tries->emplace_back(rate, epochs);
+    tries->push_back(t);
     pos = comma + 1;
   }
   return !tries->empty();
@@ -211,7 +226,10 @@ int RunTrainCommand(int argc, char** argv) {
   parser.Real("--scorer-lexical-rate", 0, 100, &options.scorer.lexicalRate);
   parser.Int("--scorer-min-key-cells", 1, kMaxCount,
              &options.scorer.minKeyCells);
-  parser.Option("--scorer-tries", "a comma-separated list of RATE:EPOCHS",
+  parser.Real("--scorer-wrong-cost", 0, 100, &options.scorer.wrongCost);
+  parser.Real("--scorer-oov-cost", 0, 100, &options.scorer.oovCost);
+  parser.Option("--scorer-tries",
+                "a comma-separated list of RATE:EPOCHS[:WRONG:OOV]",
                 [&](const std::string& v) {
                   return ParseScorerTries(v, &options.scorer.tries);
                 });

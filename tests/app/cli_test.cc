@@ -320,6 +320,11 @@ TEST_F(CliTest, UsageErrorsHaveOneForm) {
       {{"train", "--corpus", "c", "--holdout", "every: 5"},
        "option --holdout needs none, every:N (N >= 2) or days:A-B, not "
        "'every: 5'"},
+      {{"train", "--corpus", "c", "--scorer-tries", "0.003:10:1"},
+       "option --scorer-tries needs a comma-separated list of "
+       "RATE:EPOCHS[:WRONG:OOV], not '0.003:10:1'"},
+      {{"train", "--corpus", "c", "--scorer-oov-cost", "-1"},
+       "option --scorer-oov-cost needs a number from 0 to 100, not '-1'"},
       {{"train", "--corpus", "c"}, "--out is required"},
       {{"train", "c"}, "unexpected argument 'c'"},
       {{"segment", "--internal-tags", "--tags"},

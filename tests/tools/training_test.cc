@@ -212,6 +212,27 @@ TEST_F(TrainingTest, ThePathScorerLoadsAndTheFoldDataIsGone) {
   EXPECT_FALSE(std::filesystem::exists(none.outDir + "/scorer.mdl"));
 }
 
+// The margins of the scorer's training decide what it learns: the margin
+// of every wrong cell, and the one of the cells over out-of-vocabulary
+// words alone (each fold of this corpus has some: 会见, 工作 are in one
+// article only), each give another model than a run without margins.
+TEST_F(TrainingTest, TheScorersMarginsChangeWhatItLearns) {
+  std::string error;
+  auto scorerOf = [&](const char* name, double wrongCost, double oovCost) {
+    TrainOptions o = options_;
+    o.outDir = dir_.Sub(name);
+    o.scorer.wrongCost = wrongCost;
+    o.scorer.oovCost = oovCost;
+    EXPECT_TRUE(Train(corpus_, o, nullptr, &error)) << error;
+    return ReadBytes(o.outDir + "/scorer.mdl");
+  };
+  const std::string plain = scorerOf("plain", 0, 0);
+  const std::string wrong = scorerOf("wrong", 5, 0);
+  const std::string oov = scorerOf("oov", 0, 5);
+  EXPECT_NE(plain, wrong);
+  EXPECT_NE(plain, oov);
+}
+
 TEST(HoldoutTest, KeepsArticlesOrDaysOut) {
   std::vector<CorpusParagraph> corpus = Corpus();
   std::vector<const CorpusParagraph*> training, heldOut;

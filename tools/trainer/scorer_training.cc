@@ -14,6 +14,7 @@
 #include "engine/text/tag_handle.h"
 #include "tools/trainer/sentences.h"
 #include "tools/trainer/stopwatch.h"
+#include "tools/trainer/word_view.h"
 
 namespace veldra {
 
@@ -34,12 +35,16 @@ constexpr uint16_t kScorerStages = kAllStages & ~STAGE_TAGGER;
 // word whose edges fall inside an atom has none. A person name written as
 // surname and given name is also one span worth its words: the person
 // recognizer's cell over it comes out as those words (result adjustment
-// splits it).
+// splits it). The out-of-vocabulary words are those of ordinary text (no
+// punctuation, numbers, times or letters) that `vocabulary` lacks, as the
+// evaluation counts them.
 struct GoldSpans {
   std::set<std::pair<int, int>> words;
   std::map<std::pair<int, int>, int> names;
+  std::vector<std::pair<int, int>> oov;
 
-  GoldSpans(const Sentence& s, const CSegGraph& graph) {
+  GoldSpans(const Sentence& s, const CSegGraph& graph,
+            const CDictionary& vocabulary) {
     std::unordered_map<std::size_t, int> atomAt;  // text offset -> atom
     std::size_t offset = 0;
     const int atomCount = static_cast<int>(graph.atomCount());
@@ -61,6 +66,9 @@ struct GoldSpans {
     for (int i = 0; i < s.count; ++i) {
       if (edges[i] >= 0 && edges[i + 1] >= 0) {
         words.emplace(edges[i], edges[i + 1]);
+        if (IsOutOfVocabulary(s.token(i), vocabulary)) {
+          oov.emplace_back(edges[i], edges[i + 1]);
+        }
       }
       int j = i;
       while (j < s.count && s.token(j).tag == kTagNr) ++j;
@@ -78,6 +86,26 @@ struct GoldSpans {
     if (cell.tag != kTagPersonClass) return 0;
     auto it = names.find(span);
     return it == names.end() ? 0 : it->second;
+  }
+
+  // Whether a cell overlaps an out-of-vocabulary annotated word.
+  bool OverlapsOov(const Cell& cell) const {
+    const int first = static_cast<int>(cell.row);
+    const int last = static_cast<int>(cell.col);
+    for (const auto& [a, b] : oov) {
+      if (first < b && a < last) return true;
+    }
+    return false;
+  }
+
+  static bool IsOutOfVocabulary(const CorpusToken& token,
+                                const CDictionary& vocabulary) {
+    if (token.tag == kTagW ||
+        ClassifyText(token.word) != WordClass::kPlain) {
+      return false;
+    }
+    return token.word.size() >= static_cast<std::size_t>(kMaxWordBytes) ||
+           !vocabulary.ContainsWordOf(token.word, -1);
   }
 };
 
@@ -112,7 +140,7 @@ void CScorerTrainer::AddNets(
           static_cast<int>(cells.back().col) != atomCount) {
         continue;
       }
-      const GoldSpans spans(s, atoms);
+      const GoldSpans spans(s, atoms, model->coreDict());
       builder->BuildBigramGraph(model->bigramDict(), model->coreDict(), net,
                                 &graph, kSmoothFactor, nullptr);
       // The graph is column-first: the edges into each cell are one run.
@@ -128,6 +156,7 @@ void CScorerTrainer::AddNets(
         const int credit = marker ? 1 : spans.Credit(c);
         if (!marker) goldCells += credit;
         gold_.push_back(static_cast<uint8_t>(credit));
+        overOov_.push_back(credit == 0 && spans.OverlapsOov(c) ? 1 : 0);
         edgeStart_.push_back(edges_.size());
         while (e < graphEdges.size() && graphEdges[e].col < k) ++e;
         for (; e < graphEdges.size() && graphEdges[e].col == k; ++e) {
@@ -161,6 +190,7 @@ void CScorerTrainer::AddNets(
   // The sentinels above close the last net; the next AddNets continues
   // after them, so every cell's ranges end where the next entry starts.
   gold_.push_back(0);
+  overOov_.push_back(0);
 }
 
 void CScorerTrainer::BestPath(const Net& net, const std::vector<double>& costs,
@@ -208,6 +238,16 @@ void CScorerTrainer::CellCosts(const Net& net,
   }
 }
 
+void CScorerTrainer::AugmentCosts(const Net& net, const ScorerOptions& options,
+                                  std::vector<double>* costs) const {
+  if (options.wrongCost == 0 && options.oovCost == 0) return;
+  for (int c = 0; c < net.cells; ++c) {
+    const std::size_t k = net.firstCell + static_cast<std::size_t>(c);
+    if (gold_[k] != 0) continue;
+    (*costs)[c] -= options.wrongCost + (overOov_[k] ? options.oovCost : 0);
+  }
+}
+
 long CScorerTrainer::RightWords(const std::vector<double>& weights) {
   std::vector<double> costs;
   std::vector<int> path;
@@ -221,10 +261,11 @@ long CScorerTrainer::RightWords(const std::vector<double>& weights) {
   return right;
 }
 
-bool CScorerTrainer::Train(double rate, double lexicalRate, int minKeyCells,
-                           int epochs, const std::string& path,
-                           ScorerStats* stats, std::string* error) {
+bool CScorerTrainer::Train(const ScorerOptions& options,
+                           const std::string& path, ScorerStats* stats,
+                           std::string* error) {
   Stopwatch timer;
+  const double rate = options.rate;
   std::vector<double> weights = JointPathWeights(JointSettings());
   weights.resize(kPathWeights + keys_.size(), 0);
   const long rightBefore = stats != nullptr ? RightWords(weights) : 0;
@@ -232,8 +273,9 @@ bool CScorerTrainer::Train(double rate, double lexicalRate, int minKeyCells,
   // out.
   std::vector<double> steps(weights.size(), 1);
   for (std::size_t i = 0; i < keys_.size(); ++i) {
-    steps[kPathWeights + i] =
-        keyCells_[i] >= minKeyCells ? lexicalRate / rate : 0;
+    steps[kPathWeights + i] = keyCells_[i] >= options.minKeyCells
+                                  ? options.lexicalRate / rate
+                                  : 0;
   }
   std::vector<double> totals(weights.size(), 0);
   std::vector<std::size_t> order(nets_.size());
@@ -257,7 +299,7 @@ bool CScorerTrainer::Train(double rate, double lexicalRate, int minKeyCells,
       }
     }
   };
-  for (int epoch = 0; epoch < epochs; ++epoch) {
+  for (int epoch = 0; epoch < options.epochs; ++epoch) {
     for (std::size_t i = order.size(); i > 1; --i) {
       std::swap(order[i - 1], order[random() % i]);
     }
@@ -265,8 +307,9 @@ bool CScorerTrainer::Train(double rate, double lexicalRate, int minKeyCells,
     for (std::size_t i : order) {
       const Net& net = nets_[i];
       CellCosts(net, weights, &costs);
-      BestPath(net, costs, false, &guess);
       BestPath(net, costs, true, &target);
+      AugmentCosts(net, options, &costs);
+      BestPath(net, costs, false, &guess);
       if (guess != target) {
         // Costs: the guessed path's cells dearer, the target's cheaper.
         update(net, guess, rate);

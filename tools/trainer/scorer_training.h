@@ -7,7 +7,11 @@
 // weights and, where it differs from the best path the net offers (the most
 // annotated words, then the cheapest), moves the weights towards that path.
 // The lexical keys of the cells are numbered as they are met and learned as
-// weights after the cell templates', with a step of their own.
+// weights after the cell templates', with a step of their own. The decoding
+// of a pass is cost-augmented: a cell that is no annotated word costs
+// `wrongCost` less, and `oovCost` less again when it overlaps an annotated
+// word the net's dictionary lacks, so that the annotated path must win by a
+// margin, a wider one where an out-of-vocabulary word is at stake.
 // Deterministic: a fixed order of nets shuffled from a fixed seed. Not
 // thread-safe; runs on the calling thread.
 #ifndef VELDRA_TOOLS_TRAINER_SCORER_TRAINING_H_
@@ -24,6 +28,13 @@
 
 namespace veldra {
 
+struct ScorerTry {
+  double rate = 0;
+  int epochs = 0;
+  double wrongCost = -1;  // below 0: the margins of the options
+  double oovCost = -1;
+};
+
 struct ScorerOptions {
   // Formation folds whose paragraphs are segmented with data trained
   // without them (0: no scorer.mdl is written).
@@ -34,9 +45,13 @@ struct ScorerOptions {
   // cells of the training nets a lexical key needs to be learned at all.
   double lexicalRate = 0.1;
   int minKeyCells = 2;
-  // Experiment: further (rate, epochs) pairs trained on the same nets, each
-  // written beside scorer.mdl as scorer-RATE-EPOCHS.mdl.
-  std::vector<std::pair<double, int>> tries;
+  // The margins of the cost-augmented decoding (0, 0: a plain perceptron).
+  double wrongCost = 0.5;
+  double oovCost = 3;
+  // Experiment: further settings trained on the same nets, each written
+  // beside scorer.mdl as scorer-RATE-EPOCHS-WRONG-OOV.mdl (only the rate,
+  // the passes and the two margins differ from the options above).
+  std::vector<ScorerTry> tries;
 };
 
 struct ScorerStats {
@@ -60,16 +75,10 @@ class CScorerTrainer {
   // `veldra segment` meets a line) over `model` and keeps its net.
   void AddNets(const ModelPtr& model,
                const std::vector<const CorpusParagraph*>& paragraphs);
-  // Learns the weights from the kept nets with `rate` and `epochs` and
-  // writes them to `path`.
-  bool Train(double rate, int epochs, const std::string& path,
-             ScorerStats* stats, std::string* error) {
-    return Train(rate, 0, 1, epochs, path, stats, error);
-  }
-  // The same with lexical features: their step `lexicalRate`, keys of
-  // fewer than `minKeyCells` cells left out.
-  bool Train(double rate, double lexicalRate, int minKeyCells, int epochs,
-             const std::string& path, ScorerStats* stats, std::string* error);
+  // Learns the weights from the kept nets as `options` say (its folds and
+  // tries aside) and writes them to `path`.
+  bool Train(const ScorerOptions& options, const std::string& path,
+             ScorerStats* stats, std::string* error);
 
  private:
   struct Edge {
@@ -93,14 +102,19 @@ class CScorerTrainer {
   // The costs of the cells of `net` under `weights`.
   void CellCosts(const Net& net, const std::vector<double>& weights,
                  std::vector<double>* costs) const;
+  // Makes the cells that are no annotated words cheaper by the margins of
+  // `options` (the cost-augmented decoding of a training pass).
+  void AugmentCosts(const Net& net, const ScorerOptions& options,
+                    std::vector<double>* costs) const;
   // The annotated words on the decoded paths of every net under `weights`.
   long RightWords(const std::vector<double>& weights);
 
   std::vector<Net> nets_;
   // Per cell: the range of its edges (from earlier cells), of its features,
-  // and the annotated words it stands for.
+  // the annotated words it stands for, and whether a cell standing for none
+  // overlaps an out-of-vocabulary annotated word.
   std::vector<std::size_t> edgeStart_, featureStart_;
-  std::vector<uint8_t> gold_;
+  std::vector<uint8_t> gold_, overOov_;
   std::vector<Edge> edges_;
   std::vector<Feature> features_;
   // The lexical keys met, numbered from kPathWeights on as features, and

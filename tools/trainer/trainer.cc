@@ -382,21 +382,21 @@ bool TrainScorer(const std::vector<const CorpusParagraph*>& training,
   }
   ScorerStats stats;
   const ScorerOptions& so = options.scorer;
-  if (!scorer.Train(so.rate, so.lexicalRate, so.minKeyCells, so.epochs,
-                    dir + "/scorer.mdl", &stats, error)) {
-    return false;
-  }
-  for (const auto& [rate, epochs] : options.scorer.tries) {
-    char name[64];
-    std::snprintf(name, sizeof(name), "/scorer-%g-%d.mdl", rate, epochs);
+  if (!scorer.Train(so, dir + "/scorer.mdl", &stats, error)) return false;
+  for (const ScorerTry& t : so.tries) {
+    ScorerOptions tried = so;
+    tried.rate = t.rate;
+    tried.epochs = t.epochs;
+    if (t.wrongCost >= 0) tried.wrongCost = t.wrongCost;
+    if (t.oovCost >= 0) tried.oovCost = t.oovCost;
+    char name[96];
+    std::snprintf(name, sizeof(name), "/scorer-%g-%d-%g-%g.mdl", t.rate,
+                  t.epochs, tried.wrongCost, tried.oovCost);
     ScorerStats tryStats;
-    if (!scorer.Train(rate, so.lexicalRate, so.minKeyCells, epochs, dir + name,
-                      &tryStats, error)) {
-      return false;
-    }
+    if (!scorer.Train(tried, dir + name, &tryStats, error)) return false;
     if (log) {
-      std::fprintf(log, "  try %g:%d: annotated words on the paths %ld\n",
-                   rate, epochs, tryStats.rightAfter);
+      std::fprintf(log, "  try %s: annotated words on the paths %ld\n",
+                   name + 1, tryStats.rightAfter);
     }
   }
   if (log) {
