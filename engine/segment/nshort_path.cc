@@ -1,6 +1,7 @@
 #include "engine/segment/nshort_path.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace veldra {
@@ -25,6 +26,13 @@ CNShortPath::~CNShortPath() = default;
 
 bool CNShortPath::Search() {
   if (vertexCount_ <= 1) return true;
+  if (rankCount_ == 1 && SearchOneRank()) return true;
+  // The general search, from empty tables.
+  for (unsigned v = 0; v < vertexCount_; ++v) {
+    PredecessorQueue(v, 0).Clear();
+    bestWeights_[v] = kAbsentValue;
+    ranked_[v] = 0;
+  }
   // The edges into a vertex are one run of the column-first list, by
   // ascending row. A row-first graph is brought into that order first.
   std::vector<Edge>& edges = edges_;
@@ -80,6 +88,48 @@ bool CNShortPath::Search() {
   return true;
 }
 
+bool CNShortPath::SearchOneRank() {
+  if (graph_.rowFirst()) return false;
+  // One rank: a vertex keeps its lightest weight and every predecessor that
+  // reaches it with exactly that weight. The candidate list would pop them
+  // lightest first, the latest edge first among equals, and push each onto
+  // the predecessor stack: so the stack lists them by ascending vertex, and
+  // the best weight is the latest edge's among the equal ones.
+  const std::vector<Cell>& edges = graph_.cells();
+  std::vector<unsigned>& ties = ties_;
+  std::size_t next = 0;
+  for (unsigned v = 1; v < vertexCount_; ++v) {
+    while (next < edges.size() && edges[next].col < v) ++next;
+    ties.clear();
+    double best = 0;
+    for (; next < edges.size() && edges[next].col == v; ++next) {
+      const Cell& edge = edges[next];
+      const unsigned u = edge.row;
+      if (u >= v || (u > 0 && ranked_[u] == 0)) continue;
+      const double weight =
+          u == 0 ? edge.value : edge.value + bestWeights_[u];
+      // A NaN has no place in the order: the general search keeps the
+      // list's own.
+      if (std::isnan(weight)) return false;
+      if (ties.empty() || weight < best) {
+        ties.clear();
+      } else if (weight > best) {
+        continue;
+      }
+      best = weight;
+      ties.push_back(u);
+    }
+    if (ties.empty()) continue;
+    bestWeights_[v] = best;
+    ranked_[v] = 1;
+    CQueue& predecessors = PredecessorQueue(v, 0);
+    for (auto u = ties.rbegin(); u != ties.rend(); ++u) {
+      predecessors.Push(*u, 0, 0);
+    }
+  }
+  return true;
+}
+
 bool CNShortPath::CollectPaths(std::vector<std::vector<int>>* paths,
                                int* count) {
   pathCount_ = 0;
@@ -114,7 +164,8 @@ void CNShortPath::TracePaths(unsigned end, unsigned rank,
   (*paths)[pathCount_][0] = -1;
 
   // The stack: its head is the pair nearest vertex 0.
-  CQueue stack;
+  CQueue& stack = stack_;
+  stack.Clear();
   stack.Push(end, rank, 0);
   unsigned vertex = end;
   unsigned current = rank;

@@ -63,6 +63,10 @@ class CNShortPath {
   }
 
  private:
+  // Search with one rank, straight from the column-first graph without
+  // the candidate list; false, the tables part filled, for a row-first
+  // graph or a NaN weight, which the general search takes.
+  bool SearchOneRank();
   CQueue& PredecessorQueue(unsigned v, unsigned k) {
     return predecessors_[v * rankCount_ + k];
   }
@@ -86,6 +90,8 @@ class CNShortPath {
   };
   std::vector<Edge> edges_;
   CQueue candidates_;
+  std::vector<unsigned> ties_;  // SearchOneRank's lightest predecessors
+  CQueue stack_;                // TracePaths' backtracking stack
 };
 
 }  // namespace veldra

@@ -9,6 +9,14 @@ CQueue::CQueue() = default;
 CQueue::~CQueue() = default;
 
 bool CQueue::Push(unsigned vertex, unsigned rank, double weight) {
+  // A stack (weights 0) pushes onto the head: every stored weight is >= 0
+  // and so >= the new one, and the search below would end past them all.
+  if (nonNegative_ && weight <= 0) {
+    entries_.push_back(QueueEntry{vertex, rank, weight});
+    nonNegative_ = weight >= 0;
+    return true;
+  }
+  nonNegative_ = nonNegative_ && weight >= 0;
   // Stored tail first, weights descend towards the back: the new entry goes
   // after every stored entry whose weight is >= its own (those follow it in
   // list order) and before the lighter ones.
@@ -54,6 +62,7 @@ bool CQueue::ReadNext(unsigned* vertex, unsigned* rank) {
 
 void CQueue::Clear() {
   entries_.clear();
+  nonNegative_ = true;
   cursor_ = -1;
 }
 

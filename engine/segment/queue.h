@@ -50,6 +50,8 @@ class CQueue {
   // and popping it are constant-time.
   std::vector<QueueEntry> entries_;
   std::ptrdiff_t cursor_ = -1;  // index into entries_, -1 when none
+  // True while every entry pushed since the last Clear weighs >= 0.
+  bool nonNegative_ = true;
 };
 
 }  // namespace veldra

@@ -67,6 +67,31 @@ TEST(QueueTest, KeepsAscendingWeightsWithTheNewestFirstAmongEquals) {
   EXPECT_FALSE(queue.Pop(&vertex, &rank, &weight));
 }
 
+// Zero weights push onto the head as a stack does; a negative or positive
+// weight among them still finds its place by weight.
+TEST(QueueTest, StackPushesKeepTheOrderAmongOtherWeights) {
+  CQueue queue;
+  queue.Push(1, 0, 0);
+  queue.Push(2, 0, 0);
+  queue.Push(3, 0, -1);
+  queue.Push(4, 0, 0);
+  queue.Push(5, 0, 2);
+  queue.Push(6, 0, -0.0);
+  queue.Push(7, 0, -2);
+  std::vector<unsigned> order;
+  unsigned vertex = 0;
+  unsigned rank = 0;
+  while (queue.Pop(&vertex, &rank)) order.push_back(vertex);
+  EXPECT_EQ(order, (std::vector<unsigned>{7, 3, 6, 4, 2, 1, 5}));
+  queue.Clear();
+  queue.Push(1, 0, 3);
+  queue.Push(2, 0, 0);
+  queue.Push(3, 0, 0);
+  order.clear();
+  while (queue.Pop(&vertex, &rank)) order.push_back(vertex);
+  EXPECT_EQ(order, (std::vector<unsigned>{3, 2, 1}));
+}
+
 TEST(QueueTest, CursorReadsWithoutRemoving) {
   CQueue queue;
   unsigned vertex = 9;
@@ -141,6 +166,24 @@ TEST(NShortPathTest, HeavyPathsAreFound) {
 TEST(NShortPathTest, EdgesThatDoNotGoForwardAreIgnored) {
   EXPECT_EQ(Paths(Graph({{0, 1, 1}, {1, 1, 0}, {2, 1, 0}, {1, 2, 1}})),
             (std::vector<Path>{{0, 1, 2}}));
+}
+
+// A weight that is no number (a cost gone wrong upstream) keeps the order
+// the candidate lists give it: pushed first, it stays at the head, the
+// vertex's best weight is NaN, and the route after it ties with it.
+TEST(NShortPathTest, ANaNWeightKeepsTheListOrder) {
+  const double nan = std::nan("");
+  for (const unsigned ranks : {1u, 2u}) {
+    EXPECT_EQ(Paths(Graph({{0, 1, 1}, {0, 2, 1}, {1, 3, nan}, {2, 3, 1}}),
+                    ranks),
+              (std::vector<Path>{{0, 2, 3}, {0, 1, 3}}))
+        << ranks;
+    CDynamicArray graph = Graph({{0, 1, 1}, {0, 2, 1}, {1, 3, nan}, {2, 3, 1}});
+    CNShortPath search(graph, ranks);
+    search.Search();
+    EXPECT_TRUE(std::isnan(search.BestWeight(3, 0)));
+    EXPECT_EQ(search.BestWeight(2, 0), 1);
+  }
 }
 
 // ---- Differential test against a brute-force enumeration ----
