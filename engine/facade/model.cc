@@ -43,13 +43,13 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
   // The compiled tables, when they stand for the files as they are; else
   // the tables are built below.
   const std::string tablesPath = base + kModelTablesFile;
-  std::string tableBytes;
+  CFileBytes tableFile;
   bool noTables = true;
   if (CTableWriter::Supported() &&
-      !ReadOptionalFileBytes(tablesPath, &tableBytes, &noTables, error)) {
+      !tableFile.ReadOptional(tablesPath, &noTables, error)) {
     return false;
   }
-  CTableReader tables(tableBytes);
+  CTableReader tables(tableFile.bytes());
   if (!noTables) {
     std::string problem;
     switch (ReadTablesHeader(dataDir, &tables, &problem)) {

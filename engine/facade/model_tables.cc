@@ -36,11 +36,11 @@ struct SourceStamp {
 };
 
 bool StampOf(const std::string& path, SourceStamp* stamp, std::string* error) {
-  std::string bytes;
+  CFileBytes file;
   bool missing = false;
-  if (!ReadOptionalFileBytes(path, &bytes, &missing, error)) return false;
+  if (!file.ReadOptional(path, &missing, error)) return false;
   *stamp = missing ? SourceStamp{}
-                   : SourceStamp{bytes.size(), HashBytes(bytes)};
+                   : SourceStamp{file.bytes().size(), HashBytes(file.bytes())};
   return true;
 }
 

@@ -55,9 +55,10 @@ void CContextStat::Prepare() {
 }
 
 bool CContextStat::LoadFile(const std::string& path, std::string* error) {
-  std::string bytes;
+  CFileBytes file;
   // A file that cannot be read leaves the statistics as they were.
-  if (!ReadFileBytes(path, &bytes, error)) return false;
+  if (!file.Read(path, error)) return false;
+  const std::string_view bytes = file.bytes();
   Clear();
   auto fail = [&](const std::string& what) {
     Clear();

@@ -212,7 +212,7 @@ bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
   return read && ReadBytes(bytes, error);
 }
 
-bool CDictionary::ReadBytes(const std::string& bytes, std::string* error) {
+bool CDictionary::ReadBytes(std::string_view bytes, std::string* error) {
   Clear();
   const std::size_t size = bytes.size();
   std::size_t pos = 0;
@@ -280,7 +280,7 @@ bool CDictionary::ReadBytes(const std::string& bytes, std::string* error) {
                     " bytes");
       }
       DictEntry& entry = entries[e];
-      entry.text.assign(bytes, pos, length);
+      entry.text.assign(bytes.substr(pos, length));
       entry.tag = tag;
       entry.frequency = frequency;
       pos += length;
@@ -305,13 +305,13 @@ bool CDictionary::HasWords() const {
 }
 
 bool CDictionary::Load(const std::string& path, std::string* error) {
-  std::string bytes;
-  if (!ReadFileBytes(path, &bytes, error)) {
+  CFileBytes file;
+  if (!file.Read(path, error)) {
     Clear();
     return false;
   }
   std::string message;
-  if (!ReadBytes(bytes, &message)) {
+  if (!ReadBytes(file.bytes(), &message)) {
     if (error != nullptr) *error = path + ": " + message;
     return false;
   }

@@ -130,7 +130,7 @@ class CDictionary {
 
  private:
   // The contents of a whole .dct file, checked as ReadFrom says.
-  bool ReadBytes(const std::string& bytes, std::string* error);
+  bool ReadBytes(std::string_view bytes, std::string* error);
   // Position of (stored, tag) in the bucket (with tag -1 the first entry
   // of the text), or -1.
   int Find(int bucket, std::string_view stored, int tag) const;

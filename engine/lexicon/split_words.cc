@@ -28,9 +28,10 @@ bool ParseCount(std::string_view field, int* out) {
 
 bool CSplitWords::Load(const std::string& path, std::string* error) {
   Clear();
-  std::string bytes;
+  CFileBytes file;
   bool missing = false;
-  if (!ReadOptionalFileBytes(path, &bytes, &missing, error)) return false;
+  if (!file.ReadOptional(path, &missing, error)) return false;
+  const std::string_view bytes = file.bytes();
   if (missing) {
     missingFile_ = path;
     return true;

@@ -162,9 +162,10 @@ CPathScorer::CPathScorer()
 
 bool CPathScorer::Load(const std::string& path, std::string* error) {
   *this = CPathScorer();
-  std::string bytes;
+  CFileBytes file;
   bool missing = false;
-  if (!ReadOptionalFileBytes(path, &bytes, &missing, error)) return false;
+  if (!file.ReadOptional(path, &missing, error)) return false;
+  const std::string_view bytes = file.bytes();
   if (missing) {
     missingFile_ = path;
     return true;
@@ -172,7 +173,7 @@ bool CPathScorer::Load(const std::string& path, std::string* error) {
   auto weights = std::make_shared<std::vector<double>>(kPathWeights, 0);
   auto lexical =
       std::make_shared<CLexicalWeights>(bytes.size() / kLexicalLineBytes);
-  std::string_view rest(bytes);
+  std::string_view rest = bytes;
   int lineNumber = 0;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');

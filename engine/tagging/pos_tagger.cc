@@ -37,7 +37,7 @@ void AppendUint64(std::string* bytes, uint64_t v) {
 // Reads the file's fields in order; every read checks what is left.
 class Reader {
  public:
-  Reader(const std::string& bytes, size_t from) : bytes_(bytes), at_(from) {}
+  Reader(std::string_view bytes, size_t from) : bytes_(bytes), at_(from) {}
   size_t left() const { return bytes_.size() - at_; }
   bool Uint32(uint32_t* v) {
     if (left() < 4) return false;
@@ -53,7 +53,7 @@ class Reader {
   }
 
  private:
-  const std::string& bytes_;
+  std::string_view bytes_;
   size_t at_;
 };
 
@@ -117,13 +117,14 @@ void CPosTagger::Clear() {
 
 bool CPosTagger::Load(const std::string& path, std::string* error) {
   Clear();
-  std::string bytes;
+  CFileBytes file;
   bool missing = false;
-  if (!ReadOptionalFileBytes(path, &bytes, &missing, error)) return false;
+  if (!file.ReadOptional(path, &missing, error)) return false;
   if (missing) {
     missingFile_ = path;  // no model: the stage tags nothing
     return true;
   }
+  const std::string_view bytes = file.bytes();
   auto fail = [&](const char* what) {
     if (error != nullptr) *error = path + ": " + what;
     return false;
@@ -208,7 +209,7 @@ bool CPosTagger::Load(const std::string& path, std::string* error) {
       }
     }
   }
-  bytes = std::string();
+  file = CFileBytes();  // the file is read: let it go before the table
   size_t tableSize = 8;
   while (tableSize < 2 * static_cast<size_t>(featureCount)) tableSize *= 2;
   int bits = 0;

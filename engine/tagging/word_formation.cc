@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "engine/lexicon/file_bytes.h"
 #include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
 
@@ -64,15 +65,22 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// The next value of the file's bytes `*rest`, which it leaves after it.
 template <typename T>
-bool ReadValue(std::FILE* f, T* value) {
-  return std::fread(value, sizeof(T), 1, f) == 1;
+bool ReadValue(std::string_view* rest, T* value) {
+  if (rest->size() < sizeof(T)) return false;
+  std::memcpy(value, rest->data(), sizeof(T));
+  rest->remove_prefix(sizeof(T));
+  return true;
 }
 
 template <typename T>
-bool ReadArray(std::FILE* f, std::vector<T>* out, uint32_t count) {
+bool ReadArray(std::string_view* rest, std::vector<T>* out, uint32_t count) {
+  if (rest->size() / sizeof(T) < count) return false;
   out->resize(count);
-  return count == 0 || std::fread(out->data(), sizeof(T), count, f) == count;
+  if (count != 0) std::memcpy(out->data(), rest->data(), count * sizeof(T));
+  rest->remove_prefix(count * sizeof(T));
+  return true;
 }
 
 }  // namespace
@@ -136,18 +144,14 @@ void CWordFormation::Features(const std::vector<uint32_t>& symbols,
 
 bool CWordFormation::Load(const std::string& path, std::string* error) {
   Clear();
-  File f(std::fopen(path.c_str(), "rb"));
-  if (f == nullptr) {
-    const int openErrno = errno;
-    if (openErrno == ENOENT || openErrno == ENOTDIR) {
-      missingFile_ = path;  // no model: the stage proposes nothing
-      return true;
-    }
-    if (error != nullptr) {
-      *error = path + ": cannot open: " + std::strerror(openErrno);
-    }
-    return false;
+  CFileBytes file;
+  bool missing = false;
+  if (!file.ReadOptional(path, &missing, error)) return false;
+  if (missing) {
+    missingFile_ = path;  // no model: the stage proposes nothing
+    return true;
   }
+  std::string_view rest = file.bytes();
   auto fail = [&](const char* why) {
     if (error != nullptr) *error = path + ": " + why;
     return false;
@@ -155,27 +159,22 @@ bool CWordFormation::Load(const std::string& path, std::string* error) {
   auto loaded = std::make_shared<Model>();
   Weights* model = &loaded->weights;
   char magic[8];
-  if (std::fread(magic, 1, 8, f.get()) != 8 ||
-      std::memcmp(magic, kMagic, 8) != 0) {
+  if (!ReadValue(&rest, &magic) || std::memcmp(magic, kMagic, 8) != 0) {
     return fail("not a word-formation model");
   }
   uint32_t featureCount = 0;
-  if (!ReadValue(f.get(), &model->scale) || !(model->scale > 0) ||
-      !ReadValue(f.get(), &model->transitions) ||
-      !ReadValue(f.get(), &featureCount)) {
+  if (!ReadValue(&rest, &model->scale) || !(model->scale > 0) ||
+      !ReadValue(&rest, &model->transitions) ||
+      !ReadValue(&rest, &featureCount)) {
     return fail("truncated header");
   }
   // Each feature takes 16 bytes; a count the file cannot hold is refused
   // before anything is allocated for it.
-  const long here = std::ftell(f.get());
-  std::fseek(f.get(), 0, SEEK_END);
-  const long size = std::ftell(f.get());
-  std::fseek(f.get(), here, SEEK_SET);
-  if (size < here || static_cast<uint64_t>(size - here) / 16 < featureCount) {
+  if (rest.size() / 16 < featureCount) {
     return fail("feature count larger than the file");
   }
-  if (!ReadArray(f.get(), &model->keys, featureCount) ||
-      !ReadArray(f.get(), &model->weights, featureCount)) {
+  if (!ReadArray(&rest, &model->keys, featureCount) ||
+      !ReadArray(&rest, &model->weights, featureCount)) {
     return fail("truncated features");
   }
   const std::vector<uint64_t>& keys = model->keys;
@@ -184,20 +183,19 @@ bool CWordFormation::Load(const std::string& path, std::string* error) {
     return fail("feature keys out of order");
   }
   uint32_t suffixCount = 0;
-  if (!ReadValue(f.get(), &suffixCount) || suffixCount > 65536) {
+  if (!ReadValue(&rest, &suffixCount) || suffixCount > 65536) {
     return fail("bad suffix table");
   }
   model->suffixTags.resize(suffixCount);
   for (auto& [ch, tag] : model->suffixTags) {
-    if (!ReadValue(f.get(), &ch) || !ReadValue(f.get(), &tag)) {
+    if (!ReadValue(&rest, &ch) || !ReadValue(&rest, &tag)) {
       return fail("truncated suffix table");
     }
   }
   if (!std::is_sorted(model->suffixTags.begin(), model->suffixTags.end())) {
     return fail("suffix table out of order");
   }
-  char extra;
-  if (std::fread(&extra, 1, 1, f.get()) != 0) return fail("trailing bytes");
+  if (!rest.empty()) return fail("trailing bytes");
   std::size_t tableSize = 8;
   while (tableSize < 2 * static_cast<std::size_t>(featureCount)) tableSize *= 2;
   std::vector<uint32_t>& keySlots = loaded->keySlots;
