@@ -12,8 +12,8 @@
 
 namespace veldra {
 
-// Reads the whole file at `path` into *bytes: the one way a file is read
-// whole, from the data loaders up to the command line. False, with *bytes
+// Reads the whole file at `path` into *bytes: how documents, the user's own
+// files and corpora are read (the data loaders map theirs: CFileBytes). False, with *bytes
 // empty and *error "PATH: CAUSE", when the file cannot be opened ("cannot
 // open: " and the system's reason), is a directory ("is a directory") or a
 // read fails ("cannot read: " and the reason).

@@ -1,5 +1,6 @@
-// ReadFileBytes, the one whole-file reader: what it reads, and the message
-// of every way it can fail, naming the file and the system's cause.
+// ReadFileBytes and CFileBytes, the whole-file readers: what they read, and
+// the message of every way they can fail, naming the file and the system's
+// cause.
 #include "engine/lexicon/file_bytes.h"
 
 #include <unistd.h>
@@ -14,18 +15,32 @@
 namespace veldra {
 namespace {
 
+// The file at `path` through CFileBytes, as ReadFileBytes gives it.
+bool ReadMapped(const std::string& path, std::string* bytes,
+                std::string* error) {
+  CFileBytes file;
+  const bool read = file.Read(path, error);
+  *bytes = std::string(file.bytes());
+  return read;
+}
+
+using Reader = bool (*)(const std::string&, std::string*, std::string*);
+const Reader kReaders[] = {ReadFileBytes, ReadMapped};
+
 TEST(FileBytesTest, ReadsEveryByte) {
   TempDir dir;
   // Empty, NUL bytes, and more than one read buffer with an odd tail.
   std::string large(3 * 65536 + 7, 'x');
   for (std::size_t i = 0; i < large.size(); i += 1000) large[i] = '\0';
-  for (const std::string& content :
-       {std::string(), std::string("a\0b\r\n\xFF", 6), large}) {
-    const std::string path = dir.Write("f", content);
-    std::string bytes = "stale";
-    std::string error;
-    ASSERT_TRUE(ReadFileBytes(path, &bytes, &error)) << error;
-    EXPECT_EQ(bytes, content);
+  for (Reader read : kReaders) {
+    for (const std::string& content :
+         {std::string(), std::string("a\0b\r\n\xFF", 6), large}) {
+      const std::string path = dir.Write("f", content);
+      std::string bytes = "stale";
+      std::string error;
+      ASSERT_TRUE(read(path, &bytes, &error)) << error;
+      EXPECT_EQ(bytes, content);
+    }
   }
 }
 
@@ -44,14 +59,16 @@ TEST(FileBytesTest, FailuresNameTheFileAndTheCause) {
       {loop, loop + ": cannot open: Too many levels of symbolic links"},
       {"", ": cannot open: No such file or directory"},
   };
-  for (const Case& c : cases) {
-    std::string bytes = "stale";
-    std::string error;
-    EXPECT_FALSE(ReadFileBytes(c.path, &bytes, &error)) << c.path;
-    EXPECT_EQ(error, c.message);
-    EXPECT_EQ(bytes, "") << c.path;
-    // The message is optional.
-    EXPECT_FALSE(ReadFileBytes(c.path, &bytes, nullptr));
+  for (Reader read : kReaders) {
+    for (const Case& c : cases) {
+      std::string bytes = "stale";
+      std::string error;
+      EXPECT_FALSE(read(c.path, &bytes, &error)) << c.path;
+      EXPECT_EQ(error, c.message);
+      EXPECT_EQ(bytes, "") << c.path;
+      // The message is optional.
+      EXPECT_FALSE(read(c.path, &bytes, nullptr));
+    }
   }
 }
 
@@ -65,6 +82,32 @@ TEST(FileBytesTest, ReadErrorAfterOpening) {
   EXPECT_FALSE(ReadFileBytes(path, &bytes, &error));
   EXPECT_EQ(error.rfind(path + ": cannot read: ", 0), 0u) << error;
   EXPECT_EQ(bytes, "");
+}
+
+// A mapped file's bytes move with the object; a file the system reports
+// empty but that has bytes (/proc) is read as a stream; a missing file is
+// no error to ReadOptional.
+TEST(FileBytesTest, MappedBytesMoveAndProcFilesAreRead) {
+  TempDir dir;
+  const std::string content(10000, 'y');
+  CFileBytes file;
+  std::string error;
+  ASSERT_TRUE(file.Read(dir.Write("f", content), &error)) << error;
+  CFileBytes moved(std::move(file));
+  EXPECT_EQ(moved.bytes(), content);
+  EXPECT_TRUE(file.bytes().empty());  // NOLINT: moved from, left empty
+  CFileBytes small;
+  ASSERT_TRUE(small.Read(dir.Write("g", "ab"), &error)) << error;
+  moved = std::move(small);
+  EXPECT_EQ(moved.bytes(), "ab");
+  if (access("/proc/self/status", R_OK) == 0) {
+    ASSERT_TRUE(moved.Read("/proc/self/status", &error)) << error;
+    EXPECT_EQ(moved.bytes().rfind("Name:", 0), 0u);
+  }
+  bool missing = false;
+  EXPECT_TRUE(moved.ReadOptional(dir.File("none"), &missing, &error));
+  EXPECT_TRUE(missing);
+  EXPECT_TRUE(moved.bytes().empty());
 }
 
 // The stream reader leaves its stream open, so standard input or a stream
