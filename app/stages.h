@@ -12,7 +12,7 @@ namespace veldra {
 // held-out measurements (docs/accuracy.md). Stages 7 give the seed pipeline.
 constexpr int kCommandLineStages = STAGE_POS_TAG | STAGE_PLACE | STAGE_PERSON |
                                    STAGE_TRANSLIT | STAGE_UNKNOWN |
-                                   STAGE_TAGGER | STAGE_JOINT;
+                                   STAGE_TAGGER | STAGE_JOINT | STAGE_SCORER;
 
 }  // namespace veldra
 

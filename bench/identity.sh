@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Output identity of the veldra command line on the training corpus's plain
 # text and on the example corpus: `veldra segment` with stage masks 0, 7, 15,
-# 31, 95 and 127, each plain and with --tags, and `veldra batch` on
+# 31, 95, 127 and 255, each plain and with --tags, and `veldra batch` on
 # examples/corpus. One
 # checksum per output, recorded in bench/identity.sha256 together with the
 # checksums of the data files and of the corpus, so a speed-up can prove
@@ -48,7 +48,8 @@ sum() { sha256sum | cut -c1-64; }
 # tags, brackets and spaces dropped, byte-wise on GBK).
 {
   for f in "$data"/*.dct "$data"/*.ctx "$data"/wordform.mdl \
-           "$data"/stopwords.txt "$data"/splitwords.txt "$data"/postag.mdl; do
+           "$data"/stopwords.txt "$data"/splitwords.txt "$data"/postag.mdl \
+           "$data"/scorer.mdl; do
     echo "input data/$(basename "$f") $(sum < "$f")"
   done
 } > "$tmp/inputs"
@@ -67,7 +68,7 @@ texts+=(examples)
 
 : > "$tmp/outputs"
 for text in "${texts[@]}"; do
-  for mask in 0 7 15 31 95 127; do
+  for mask in 0 7 15 31 95 127 255; do
     for style in plain tags; do
       args=(segment --data "$data" --stages "$mask")
       [ "$style" = tags ] && args+=(--tags)
@@ -76,7 +77,7 @@ for text in "${texts[@]}"; do
     done
   done
 done
-# The batch run (its own fixed stages) over a copy of the example corpus.
+# The batch run (the default stages) over a copy of the example corpus.
 mkdir -p "$tmp/batch"
 cp -r examples/corpus "$tmp/batch/work"
 "$veldra" batch "$tmp/batch/work" --data "$data" --jobs 1 --quiet

@@ -50,7 +50,7 @@ constexpr char kUsage[] =
     "                      words, 32 the trained part-of-speech tagger,\n"
     "                      64 the joint decision of both word models,\n"
     "                      128 the trained path scorer in its place\n"
-    "                      (default 127; 7 is the seed pipeline)\n"
+    "                      (default 255; 7 is the seed pipeline)\n"
     "  --data DIR          data folder (default: $VELDRA_DATA, else ./data\n"
     "                      when it holds the data files, else the program's\n"
     "                      own: ../share/veldra from the program)\n"

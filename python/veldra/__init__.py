@@ -16,7 +16,7 @@ with them added.
 
 Segmenter(data=None, stages=None, user_dict=None)
     data: the data folder (default: as the command line finds it, see
-    find_data()); stages: the stage mask, 0 to 255 (default 127); user_dict:
+    find_data()); stages: the stage mask, 0 to 255 (default 255); user_dict:
     your own word lists. Methods cut, tag, cut_many, is_stop_word take and
     give str; properties data, stages, user_dicts say what was loaded.
 Threads: one Segmenter serves any number of threads at once.

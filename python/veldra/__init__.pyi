@@ -9,7 +9,7 @@ __version__: str
 """The version, the same as `veldra --version`."""
 
 COMMAND_LINE_STAGES: int
-"""The stage mask used when none is given: 127, as the command line."""
+"""The stage mask used when none is given: 255, as the command line."""
 
 
 class MissingModelWarning(UserWarning):
@@ -31,7 +31,7 @@ class Segmenter:
                  user_dict: Union[None, _Path, Iterable[_Path]] = None) -> None:
         """Loads the data folder `data` (default: as the command line finds
         it, see find_data()) with the stage mask `stages` (0 to 255, default
-        127) and the user dictionaries `user_dict` (one path or several).
+        255) and the user dictionaries `user_dict` (one path or several).
 
         Raises FileNotFoundError for a missing data folder, data file or
         user dictionary; ValueError for a damaged one (naming the file and

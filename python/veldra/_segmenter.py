@@ -61,7 +61,7 @@ class Segmenter:
       stages     the pipeline's stage mask, 0 to 255: 1 tagging, 2 place
                  names, 4 person names, 8 transliterated names, 16 unknown
                  ordinary words, 32 the trained tagger, 64 the joint
-                 decision, 128 the trained path scorer (default 127, as
+                 decision, 128 the trained path scorer (default 255, as
                  the command line; 7 gives the seed pipeline).
       user_dict  a user dictionary (UTF-8, one word a line: word
                  [frequency [tag]]) or a list of them.

@@ -20,6 +20,8 @@
 #include "engine/facade/segmenter.h"
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary_writer.h"
+#include "engine/tagging/joint_costs.h"
+#include "engine/tagging/path_scorer.h"
 #include "engine/tagging/pos_tagger.h"
 #include "engine/tagging/word_formation.h"
 #include "engine/text/tag_handle.h"
@@ -140,7 +142,7 @@ inline bool WriteTestData(const std::string& dataDir, std::string* error) {
   WriteFile(d + "stopwords.txt", "的\r\n我\r\nthe\r\n");
   // Role files, a word-formation model and a part-of-speech model without
   // data: the stages find nothing, as without the files, and nothing is
-  // reported missing.
+  // reported missing. The path scorer's weights are the joint decision's.
   for (const char* role : {"nr", "ns", "tr"}) {
     if (!WriteDictionary({}, d + role + ".dct", error) ||
         !CContextStat().Save(d + role + ".ctx", error)) {
@@ -149,7 +151,9 @@ inline bool WriteTestData(const std::string& dataDir, std::string* error) {
   }
   return CWordFormation::Write(CWordFormation::Weights{}, d + "wordform.mdl",
                                error) &&
-         CPosTagger::Write(CPosTagger::Weights{}, d + "postag.mdl", error);
+         CPosTagger::Write(CPosTagger::Weights{}, d + "postag.mdl", error) &&
+         CPathScorer::Write(JointPathWeights(JointSettings()),
+                            d + "scorer.mdl", error);
 }
 
 using TempDir = ::veldra::test::TempDir;

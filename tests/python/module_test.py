@@ -121,7 +121,7 @@ class SegmenterTest(unittest.TestCase):
 
     def test_defaults(self):
         self.assertEqual(self.seg.stages, veldra.COMMAND_LINE_STAGES)
-        self.assertEqual(self.seg.stages, 127)
+        self.assertEqual(self.seg.stages, 255)
         for data in ("/some/where", b"/some/where"):
             self.assertEqual(veldra.find_data(data),
                              ("/some/where", "given as data="))
