@@ -69,6 +69,9 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
   for (std::size_t c = 1; c < endCounts.size(); ++c) {
     endCounts[c] += endCounts[c - 1];
   }
+  // endStarts[c]: where the words ending at atom c begin in byEnd.
+  std::vector<int>& endStarts = endStarts_;
+  endStarts.assign(endCounts.begin(), endCounts.end());
   byEnd.resize(count);
   for (int a = 0; a < count; ++a) byEnd[endCounts[cells[a].col]++] = a;
 
@@ -76,9 +79,9 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
   char key[kMaxWordBytes];
   for (int b = 0; b < count; ++b) {
     const Cell& later = cells[b];
-    auto run = std::lower_bound(
-        byEnd.begin(), byEnd.end(), later.row,
-        [&](int a, unsigned row) { return cells[a].col < row; });
+    auto run = later.row < endStarts.size() ? byEnd.begin() +
+                                                  endStarts[later.row]
+                                            : byEnd.end();
     for (; run != byEnd.end() && cells[*run].col == later.row && *run < b;
          ++run) {
       const int a = *run;
@@ -109,8 +112,9 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
       const double p =
           smoothing * (fa + 1) / kBigramTotal +
           (1 - smoothing) * (kC1 * pairFrequency / (fa + 1) + kC2);
-      double weight = -std::log(p);
-      if (earlier.tag < 0) weight = earlier.value - std::log(p);
+      const double logP = std::log(p);
+      double weight = -logP;
+      if (earlier.tag < 0) weight = earlier.value - logP;
       if (cellCosts != nullptr) weight += (*cellCosts)[a];
       graph->SetCell(a, b, weight, earlier.tag, nullptr);
     }

@@ -140,6 +140,7 @@ class CSegment {
   std::vector<double> prior_;  // BuildBigramGraph's working arrays
   std::vector<int> byEnd_;
   std::vector<int> endCounts_;
+  std::vector<int> endStarts_;
   // Per cell, its bigram word id as the first and as the second word of a
   // pair, or kAskDictionary for a pair that needs the key lookup.
   std::vector<int> firstIds_;
