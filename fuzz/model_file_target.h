@@ -1,6 +1,7 @@
-// For the fuzz targets of one model file of the data folder (wordform.mdl,
-// postag.mdl): the checks of a file loaded alone, and a run of the whole
-// data with the file in place. For the thread that runs the target.
+// For the fuzz targets of one file of the data folder (wordform.mdl,
+// postag.mdl, scorer.mdl, tables.bin): the checks of a file loaded alone,
+// and a run of the whole data with the file in place. For the thread that
+// runs the target.
 #ifndef VELDRA_FUZZ_MODEL_FILE_TARGET_H_
 #define VELDRA_FUZZ_MODEL_FILE_TARGET_H_
 
@@ -49,24 +50,25 @@ bool LoadsAlone(Model* model, const MemoryFile& file) {
   return true;
 }
 
-// Writes `bytes` as `dataDir`/`fileName`, loads that data folder (which
-// must load) and segments each of `sentences` (GBK, without spaces, within
-// the segmenter's limits) at the command line's default stages: the best
-// result must spell the sentence; `checkBest` sees it after that.
-template <typename CheckBest>
-void SegmentWithFile(const std::string& dataDir, const std::string& fileName,
-                     std::string_view bytes,
-                     std::initializer_list<const char*> sentences,
-                     CheckBest checkBest) {
+// Writes `bytes` as `dataDir`/`fileName`.
+inline void WriteDataFile(const std::string& dataDir,
+                          const std::string& fileName, std::string_view bytes) {
   const std::string path = dataDir + "/" + fileName;
   std::FILE* out = std::fopen(path.c_str(), "wb");
   Check(out != nullptr &&
             std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
             std::fclose(out) == 0,
-        "the scratch model is written");
-  const ModelOrError loaded = CModel::Load(dataDir);
-  Check(static_cast<bool>(loaded), "the data loads with a model that loads");
-  CSegmenter segmenter(loaded.model, kCommandLineStages);
+        "the scratch data file is written");
+}
+
+// Segments each of `sentences` (GBK, without spaces, within the
+// segmenter's limits) over `model` at `stages`: the best result must spell
+// the sentence; `checkBest` sees it after that.
+template <typename CheckBest>
+void SegmentSentences(const ModelPtr& model, int stages,
+                      std::initializer_list<const char*> sentences,
+                      CheckBest checkBest) {
+  CSegmenter segmenter(model, stages);
   for (const char* sentence : sentences) {
     Check(segmenter.SegmentSentence(sentence), "a short sentence is taken");
     Check(segmenter.resultCount() > 0, "a sentence has a result");
@@ -74,6 +76,20 @@ void SegmentWithFile(const std::string& dataDir, const std::string& fileName,
               "the best result spells the sentence");
     checkBest(segmenter.rankedResult(0));
   }
+}
+
+// Writes `bytes` as `dataDir`/`fileName`, loads that data folder (which
+// must load) and segments `sentences` at `stages` (by default the command
+// line's) as SegmentSentences does.
+template <typename CheckBest>
+void SegmentWithFile(const std::string& dataDir, const std::string& fileName,
+                     std::string_view bytes,
+                     std::initializer_list<const char*> sentences,
+                     CheckBest checkBest, int stages = kCommandLineStages) {
+  WriteDataFile(dataDir, fileName, bytes);
+  const ModelOrError loaded = CModel::Load(dataDir);
+  Check(static_cast<bool>(loaded), "the data loads with a model that loads");
+  SegmentSentences(loaded.model, stages, sentences, checkBest);
 }
 
 }  // namespace veldra::fuzz

@@ -63,6 +63,12 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
         return false;
     }
   }
+  // The tables stand alone: a broken one is refused before the
+  // dictionaries are read.
+  if (!noTables && !ReadTables(&tables)) {
+    *error = tablesPath + ": " + tables.error();
+    return false;
+  }
   bool ok = coreDict_.Load(base + "coreDict.dct", error);
   if (ok && !coreDict_.HasWords()) {
     // Every character would come out as a word of its own.
@@ -98,10 +104,6 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
     }
   }
   if (ok && noTables) BuildWordRecords();
-  if (ok && !noTables && !ReadTables(&tables)) {
-    *error = tablesPath + ": " + tables.error();
-    ok = false;
-  }
   return ok;
 }
 
@@ -113,7 +115,7 @@ bool CModel::ReadTables(CTableReader* in) {
   if (hasRecords > 1) return in->Fail("bad word records' mark");
   if (hasRecords == 1) {
     auto records = std::make_shared<CWordRecords>();
-    if (!records->LoadTables(in)) return false;
+    if (!records->LoadTables(in, kMaxListedTags)) return false;
     wordRecords_ = std::move(records);
   }
   auto table = std::make_shared<CBigramTable>();

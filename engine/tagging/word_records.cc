@@ -299,7 +299,7 @@ void CWordRecords::SaveTables(CTableWriter* out) const {
   out->PutArray(names);
 }
 
-bool CWordRecords::LoadTables(CTableReader* in) {
+bool CWordRecords::LoadTables(CTableReader* in, int maxListed) {
   *this = CWordRecords();
   std::vector<std::int32_t> tags;
   std::vector<double> costs;
@@ -331,6 +331,11 @@ bool CWordRecords::LoadTables(CTableReader* in) {
     for (const LexicalRecord::Roles& roles : record.roles) {
       if (std::size_t{roles.first} + roles.count > tags.size()) {
         return in->Fail("word record of role candidates past the table");
+      }
+      // A tagger copies them into a list of its own of that size.
+      if (static_cast<int>(roles.count) > maxListed) {
+        return in->Fail("word record of more role candidates than a tagger "
+                        "lists");
       }
     }
   }

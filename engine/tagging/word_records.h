@@ -119,11 +119,12 @@ class CWordRecords {
   int size() const { return ids_.size(); }
 
   // The records as tables (engine/lexicon/table_file.h), and back: records
-  // read are checked (every id, candidate range and facts number in range)
-  // and answer as the ones written; false, with the reader's error, when
-  // the tables are malformed.
+  // read are checked (every id, candidate range and facts number in range,
+  // at most `maxListed` role candidates a record, as given to Build) and
+  // answer as the ones written; false, with the reader's error, when the
+  // tables are malformed.
   void SaveTables(CTableWriter* out) const;
-  bool LoadTables(CTableReader* in);
+  bool LoadTables(CTableReader* in, int maxListed);
 
  private:
   // The record of `text`, made when it has none.

@@ -11,8 +11,13 @@
 
 #include "engine/facade/model.h"
 #include "engine/facade/segmenter.h"
+#include "engine/lexicon/bigram_table.h"
 #include "engine/lexicon/file_bytes.h"
 #include "engine/lexicon/table_file.h"
+#include "engine/lexicon/text_ids.h"
+#include "engine/tagging/roles.h"
+#include "engine/tagging/span.h"
+#include "engine/tagging/word_records.h"
 #include "gtest/gtest.h"
 #include "tests/facade/sample_data.h"
 
@@ -124,13 +129,14 @@ class SampleTablesTest : public ::testing::Test {
     EXPECT_NE(loaded.error.find(what), std::string::npos) << loaded.error;
   }
 
-  // A header for the sample folder, the records' mark 0, and `tail`: a
-  // bigram table as the test writes it.
-  std::string WithHeader(const CTableWriter& tail) {
+  // A header for the sample folder, the records' mark (0: no records),
+  // and `tail`: the records, if marked, and a bigram table as the test
+  // writes them.
+  std::string WithHeader(const CTableWriter& tail, std::uint64_t mark = 0) {
     CTableWriter out;
     std::string error;
     EXPECT_TRUE(WriteTablesHeader(data_, &out, &error)) << error;
-    out.PutUint64(0);
+    out.PutUint64(mark);
     return out.bytes() + tail.bytes();
   }
 
@@ -244,6 +250,41 @@ TEST_F(SampleTablesTest, TablesOutOfRangeAreRefused) {
     tail.PutArray(c.pairs);
     tail.PutUint64(c.pairCount);
     ExpectRefused(WithHeader(tail), c.what);
+  }
+}
+
+// A word record listing more role candidates than a tagger takes would
+// overrun the tagger's list of candidates: the records are refused. The
+// sentence's words, each recorded with that many person roles, show it.
+TEST_F(SampleTablesTest, RecordsOfMoreRoleCandidatesThanATaggerListsAreRefused) {
+  const std::vector<std::string> words = {"我", "在", "北京", "买", "书"};
+  for (const int listed : {kMaxListedTags, kMaxListedTags + 1, 127}) {
+    SCOPED_TRACE(listed);
+    CTextIds ids;
+    std::vector<LexicalRecord> records(words.size());
+    for (const std::string& word : words) {
+      records[ids.Intern(word)].roles[Person - 1].count =
+          static_cast<std::uint32_t>(listed);
+    }
+    CTableWriter tail;
+    ids.SaveTables(&tail);
+    tail.PutArray(records);
+    tail.PutArray(std::vector<std::int32_t>(listed, role::kSurname));
+    tail.PutArray(std::vector<double>(listed, 1.0));
+    tail.PutArray(std::vector<PosCandidate>());
+    tail.PutArray(std::vector<std::uint64_t>{1});
+    tail.PutArray(std::vector<std::uint32_t>{0});
+    tail.PutArray(std::vector<std::uint8_t>{0});
+    CBigramTable().SaveTables(&tail);
+    if (listed > kMaxListedTags) {
+      ExpectRefused(WithHeader(tail, 1), "more role candidates than a tagger");
+      continue;
+    }
+    std::string error;
+    ASSERT_TRUE(WriteWholeFile(path_, WithHeader(tail, 1), &error)) << error;
+    const ModelPtr model = LoadOrFail(data_);
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(Segmented(model, 255, texts_).empty());
   }
 }
 

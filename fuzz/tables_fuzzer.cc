@@ -1,0 +1,67 @@
+// Fuzz target: the compiled tables of a data folder (tables.bin) read by
+// CModel::Load, in a data folder whose other files are the shipped ones.
+// The fuzzer's bytes are tried twice: as the whole file (its header then
+// mostly refused, or out of date so that the tables are built), and after
+// a header that matches the folder (WriteTablesHeader), so that the tables
+// themselves are read: the word records (CWordRecords::LoadTables) and the
+// bigram pair table (CBigramTable::LoadTables). A refused file says why,
+// naming the file; a model that loads segments a few fixed sentences
+// (unknown words, names, numbers, letters) under every stage, and the best
+// result must spell each sentence.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/facade/model_tables.h"
+#include "fuzz/model_file_target.h"
+
+using veldra::fuzz::Check;
+
+namespace {
+
+// A scratch data folder: every shipped file linked, but tables.bin.
+std::string g_dataDir;
+// The header of a table file that stands for that folder.
+std::string g_header;
+
+// Loads the folder with `bytes` as its tables.bin: refused naming the file,
+// or a model whose best results spell the sentences.
+void LoadWithTables(std::string_view bytes) {
+  veldra::fuzz::WriteDataFile(g_dataDir, veldra::kModelTablesFile, bytes);
+  const veldra::ModelOrError loaded = veldra::CModel::Load(g_dataDir);
+  if (!loaded) {
+    const std::string path = g_dataDir + "/" + veldra::kModelTablesFile;
+    Check(loaded.error.rfind(path + ": ", 0) == 0,
+          "a refused table file says why, naming the file");
+    return;
+  }
+  // GBK sentences without spaces, each within the segmenter's limits.
+  veldra::fuzz::SegmentSentences(
+      loaded.model, veldra::kAllStages,
+      {
+          "铁栅栏旁的献血者说，今天天气很好。",
+          "张三丰和玛丽亚在北京大学读了3年书",
+          "ＡＢＣ公司１９９８年推出了云芯智算平台abc123",
+          "末##末",
+      },
+      [](const veldra::Result&) {});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_dataDir = veldra::fuzz::ScratchDataWithout(veldra::kModelTablesFile);
+  veldra::CTableWriter header;
+  std::string error;
+  Check(veldra::WriteTablesHeader(g_dataDir, &header, &error),
+        "the shipped data files are read");
+  g_header = header.bytes();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  LoadWithTables(bytes);
+  LoadWithTables(g_header + std::string(bytes));
+  return 0;
+}
