@@ -43,13 +43,14 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
   // The compiled tables, when they stand for the files as they are; else
   // the tables are built below.
   const std::string tablesPath = base + kModelTablesFile;
-  CFileBytes tableFile;
+  // The tables' arrays are views of the mapped file, which they keep.
+  auto tableFile = std::make_shared<CFileBytes>();
   bool noTables = true;
   if (CTableWriter::Supported() &&
-      !tableFile.ReadOptional(tablesPath, &noTables, error)) {
+      !tableFile->ReadOptional(tablesPath, &noTables, error)) {
     return false;
   }
-  CTableReader tables(tableFile.bytes());
+  CTableReader tables(tableFile->bytes(), tableFile);
   if (!noTables) {
     std::string problem;
     switch (ReadTablesHeader(dataDir, &tables, &problem)) {

@@ -2,7 +2,7 @@
 // would build from the dictionaries and models (word records, the bigram
 // pair table, the trained tagger's table, the core dictionary's prefix
 // index), written by `veldra train` after the other files, so that a load
-// copies them instead of building them. docs/data-format.md describes the
+// reads them in place instead of building them. docs/data-format.md describes the
 // file.
 //
 // Its header names the data files the tables were built from, with the

@@ -32,14 +32,15 @@ int CBigramTable::PairFrequency(int a, int b) const {
 
 void CBigramTable::GrowPairs() {
   std::vector<PairSlot> old;
-  old.swap(pairs_);
-  pairs_.assign(old.empty() ? 1024 : old.size() * 2, PairSlot{});
-  const std::size_t mask = pairs_.size() - 1;
+  old.swap(pairs_.Own());
+  std::vector<PairSlot>& pairs = pairs_.Own();
+  pairs.assign(old.empty() ? 1024 : old.size() * 2, PairSlot{});
+  const std::size_t mask = pairs.size() - 1;
   for (const PairSlot& slot : old) {
     if (slot.first == kNoSlot) continue;
     std::size_t i = PairHome(slot.first, slot.second, mask);
-    while (pairs_[i].first != kNoSlot) i = (i + 1) & mask;
-    pairs_[i] = slot;
+    while (pairs[i].first != kNoSlot) i = (i + 1) & mask;
+    pairs[i] = slot;
   }
 }
 
@@ -48,14 +49,15 @@ void CBigramTable::PutPair(std::uint32_t first, std::uint32_t second,
   if (3 * (static_cast<std::size_t>(pairCount_) + 1) > 2 * pairs_.size()) {
     GrowPairs();
   }
-  const std::size_t mask = pairs_.size() - 1;
+  std::vector<PairSlot>& pairs = pairs_.Own();
+  const std::size_t mask = pairs.size() - 1;
   std::size_t i = PairHome(first, second, mask);
-  while (pairs_[i].first != kNoSlot &&
-         (pairs_[i].first != first || pairs_[i].second != second)) {
+  while (pairs[i].first != kNoSlot &&
+         (pairs[i].first != first || pairs[i].second != second)) {
     i = (i + 1) & mask;
   }
-  if (pairs_[i].first == kNoSlot) ++pairCount_;
-  pairs_[i] = PairSlot{first, second, frequency};
+  if (pairs[i].first == kNoSlot) ++pairCount_;
+  pairs[i] = PairSlot{first, second, frequency};
 }
 
 void CBigramTable::Build(const CDictionary& bigrams, int tag) {
@@ -69,7 +71,7 @@ void CBigramTable::Build(const CDictionary& bigrams, int tag) {
   // grow their table as they come.
   std::size_t size = 1024;
   while (2 * size < 3 * keys) size *= 2;
-  pairs_.assign(size, PairSlot{});
+  pairs_.Own().assign(size, PairSlot{});
 
   char key[2 + kMaxWordBytes];
   int lastFirstId = kNoWord;  // the first word of the key before

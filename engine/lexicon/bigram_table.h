@@ -76,7 +76,7 @@ class CBigramTable {
   void PutPair(std::uint32_t first, std::uint32_t second, int frequency);
 
   CTextIds ids_;                // the words
-  std::vector<PairSlot> pairs_;  // a power of two, or empty
+  CTableArray<PairSlot> pairs_;  // a power of two, or empty
   int pairCount_ = 0;
 };
 

@@ -174,7 +174,8 @@ bool CFileBytes::ReadFile(const std::string& path, bool* missing,
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes,
                     std::string* error) {
-  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  const std::string temporary = path + ".tmp" + std::to_string(getpid());
+  std::FILE* stream = std::fopen(temporary.c_str(), "wb");
   if (stream == nullptr) {
     SetError(error, path + ": cannot create: " + std::strerror(errno));
     return false;
@@ -186,7 +187,14 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes,
     savedErrno = errno;
   }
   if (!ok) {
+    std::remove(temporary.c_str());
     SetError(error, path + ": write error: " + std::strerror(savedErrno));
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    savedErrno = errno;
+    std::remove(temporary.c_str());
+    SetError(error, path + ": cannot replace: " + std::strerror(savedErrno));
     return false;
   }
   return true;

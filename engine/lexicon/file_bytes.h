@@ -88,8 +88,11 @@ inline void AppendInt32(std::string* bytes, std::int32_t value) {
   bytes->append(b, 4);
 }
 
-// Writes `bytes` to `path` ("wb"); false and *error naming the file on
-// failure.
+// Writes `bytes` to `path`: to a new file beside it, renamed over it once
+// complete, so that a reader never sees half a file and a process that has
+// the old one mapped (a loaded model's tables) keeps its bytes. False and
+// *error naming `path` on failure ("cannot create", "write error", "cannot
+// replace"), with no file left behind.
 bool WriteWholeFile(const std::string& path, const std::string& bytes,
                     std::string* error);
 

@@ -1,9 +1,10 @@
 // Table files: the tables a model builds at load (word ids, pair counts,
 // per-word records, hash indexes), written once as plain arrays and read
-// back with a copy each instead of being built again. A table file is a
+// back instead of being built again. A table file is a
 // sequence of values and arrays; an array is its element size (uint32), a
 // zero word, its element count (uint64) and its elements, padded to a
-// multiple of eight bytes with zeros. Everything is little-endian: the
+// multiple of eight bytes with zeros, so that every array starts eight
+// bytes aligned from the file's start. Everything is little-endian: the
 // reader and writer work on little-endian hosts only (`Supported`), where
 // the elements are the bytes in memory.
 //
@@ -12,7 +13,8 @@
 // bytes. The reader checks every size and count
 // against what is left before it copies, and keeps the first error as a
 // value naming what was read: the caller validates the contents (ids,
-// offsets) before it uses them.
+// offsets) before it uses them. A reader given the owner of its bytes
+// hands arrays out as views of them (CTableArray) instead of copies.
 //
 // HashBytes is the checksum a table file keeps of the files it was built
 // from.
@@ -24,11 +26,15 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "engine/lexicon/table_array.h"
 
 namespace veldra {
 
@@ -45,6 +51,11 @@ class CTableWriter {
   void PutUint64(std::uint64_t value) { Append(&value, sizeof value); }
   template <typename T>
   void PutArray(const std::vector<T>& values) {
+    static_assert(std::is_trivially_copyable_v<T>, "plain table elements");
+    PutArrayBytes(sizeof(T), values.size(), values.data());
+  }
+  template <typename T>
+  void PutArray(const CTableArray<T>& values) {
     static_assert(std::is_trivially_copyable_v<T>, "plain table elements");
     PutArrayBytes(sizeof(T), values.size(), values.data());
   }
@@ -65,6 +76,10 @@ class CTableReader {
  public:
   // Reads `bytes`, which must outlive the reader.
   explicit CTableReader(std::string_view bytes) : bytes_(bytes) {}
+  // Reads `bytes`, which `keeper` keeps valid: arrays read into a
+  // CTableArray are views of them, and keep `keeper` alive.
+  CTableReader(std::string_view bytes, std::shared_ptr<const void> keeper)
+      : bytes_(bytes), keeper_(std::move(keeper)) {}
 
   bool GetUint64(std::uint64_t* value, const char* what);
   template <typename T>
@@ -74,6 +89,25 @@ class CTableReader {
     if (!GetArrayBytes(sizeof(T), what, &span)) return false;
     values->resize(span.size() / sizeof(T));
     if (!span.empty()) std::memcpy(values->data(), span.data(), span.size());
+    return true;
+  }
+  // An array as a view where the reader has a keeper and the elements are
+  // aligned for T; otherwise as a copy.
+  template <typename T>
+  bool GetArray(CTableArray<T>* values, const char* what) {
+    static_assert(std::is_trivially_copyable_v<T>, "plain table elements");
+    std::string_view span;
+    if (!GetArrayBytes(sizeof(T), what, &span)) return false;
+    const std::size_t count = span.size() / sizeof(T);
+    if (keeper_ != nullptr &&
+        reinterpret_cast<std::uintptr_t>(span.data()) % alignof(T) == 0) {
+      *values = CTableArray<T>(reinterpret_cast<const T*>(span.data()), count,
+                               keeper_);
+    } else {
+      std::vector<T> copy(count);
+      if (count > 0) std::memcpy(copy.data(), span.data(), span.size());
+      *values = CTableArray<T>(std::move(copy));
+    }
     return true;
   }
   bool GetText(std::string* text, const char* what);
@@ -90,6 +124,7 @@ class CTableReader {
                      std::string_view* span);
 
   std::string_view bytes_;
+  std::shared_ptr<const void> keeper_;  // when set, what keeps bytes_ valid
   std::size_t at_ = 0;
   std::string error_;
 };
@@ -98,11 +133,11 @@ class CTableReader {
 
 // Whether `table` is a table of open addressing: empty, or a power of two
 // in size with at least one slot `IsEmpty` (so that every probe ends).
-template <typename Slot, typename IsEmpty>
-bool IsProbeTable(const std::vector<Slot>& table, IsEmpty isEmpty) {
+template <typename Table, typename IsEmpty>
+bool IsProbeTable(const Table& table, IsEmpty isEmpty) {
   if (table.empty()) return true;
   if (!std::has_single_bit(table.size())) return false;
-  for (const Slot& slot : table) {
+  for (const auto& slot : table) {
     if (isEmpty(slot)) return true;
   }
   return false;

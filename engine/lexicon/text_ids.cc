@@ -20,14 +20,15 @@ std::uint32_t CTextIds::Hash(std::string_view text) {
 
 void CTextIds::Rehash(std::size_t slots) {
   std::vector<Slot> old;
-  old.swap(slots_);
-  slots_.assign(slots, Slot{});
+  old.swap(slots_.Own());
+  std::vector<Slot>& table = slots_.Own();
+  table.assign(slots, Slot{});
   const std::size_t mask = slots - 1;
   for (const Slot& slot : old) {
     if (slot.id == kNone) continue;
     std::size_t i = slot.hash & mask;
-    while (slots_[i].id != kNone) i = (i + 1) & mask;
-    slots_[i] = slot;
+    while (table[i].id != kNone) i = (i + 1) & mask;
+    table[i] = slot;
   }
 }
 
@@ -36,7 +37,7 @@ void CTextIds::Reserve(std::size_t texts) {
   std::size_t slots = 1024;
   while (slots < 2 * texts) slots *= 2;
   if (slots > slots_.size()) Rehash(slots);
-  starts_.reserve(texts);
+  starts_.Own().reserve(texts);
 }
 
 int CTextIds::Find(std::string_view text) const {
@@ -55,17 +56,19 @@ int CTextIds::Intern(std::string_view text) {
     Rehash(slots_.empty() ? 1024 : 2 * slots_.size());
   }
   const std::uint32_t hash = Hash(text);
-  const std::size_t mask = slots_.size() - 1;
+  std::vector<Slot>& slots = slots_.Own();
+  const std::size_t mask = slots.size() - 1;
   std::size_t i = hash & mask;
-  for (; slots_[i].id != kNone; i = (i + 1) & mask) {
-    if (slots_[i].hash == hash && Text(slots_[i].id) == text) {
-      return slots_[i].id;
+  for (; slots[i].id != kNone; i = (i + 1) & mask) {
+    if (slots[i].hash == hash && Text(slots[i].id) == text) {
+      return slots[i].id;
     }
   }
   const int id = static_cast<int>(starts_.size());
-  starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-  bytes_.insert(bytes_.end(), text.begin(), text.end());
-  slots_[i] = Slot{hash, id};
+  std::vector<char>& bytes = bytes_.Own();
+  starts_.Own().push_back(static_cast<std::uint32_t>(bytes.size()));
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  slots[i] = Slot{hash, id};
   return id;
 }
 

@@ -4,13 +4,16 @@
 // load (bigram pairs, per-word tagging records) number their words here.
 //
 // Thread-safety: Intern and Reserve need exclusive access; Find and Text
-// are const and may run concurrently.
+// are const and may run concurrently. Numberings read from a table file
+// are views of it until Intern or Reserve changes them.
 #ifndef VELDRA_ENGINE_LEXICON_TEXT_IDS_H_
 #define VELDRA_ENGINE_LEXICON_TEXT_IDS_H_
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "engine/lexicon/table_array.h"
 
 namespace veldra {
 
@@ -52,9 +55,9 @@ class CTextIds {
   static std::uint32_t Hash(std::string_view text);
   void Rehash(std::size_t slots);
 
-  std::vector<char> bytes_;            // every text, in id order
-  std::vector<std::uint32_t> starts_;  // per id, its first byte
-  std::vector<Slot> slots_;            // a power of two, or empty
+  CTableArray<char> bytes_;            // every text, in id order
+  CTableArray<std::uint32_t> starts_;  // per id, its first byte
+  CTableArray<Slot> slots_;            // a power of two, or empty
 };
 
 }  // namespace veldra

@@ -180,8 +180,9 @@ const DictEntry* FindRun(const CDictionary& dictionary, const std::string& word,
 
 LexicalRecord& CWordRecords::Intern(std::string_view text) {
   const int id = ids_.Intern(text);
-  if (static_cast<std::size_t>(id) == records_.size()) records_.emplace_back();
-  return records_[id];
+  std::vector<LexicalRecord>& records = records_.Own();
+  if (static_cast<std::size_t>(id) == records.size()) records.emplace_back();
+  return records[id];
 }
 
 int CWordRecords::CoreFrequency(const LexicalRecord& record, int tag) const {
@@ -195,7 +196,8 @@ int CWordRecords::CoreFrequency(const LexicalRecord& record, int tag) const {
 void CWordRecords::AddCore(const CDictionary& core,
                            const CContextStat& posContext, int maxListed) {
   PosTagNumbers posNumbers(&posTags_);
-  const CoreFacts facts{&posContext, maxListed, &posNumbers, &posCandidates_};
+  const CoreFacts facts{&posContext, maxListed, &posNumbers,
+                        &posCandidates_.Own()};
   ForEachWord(core, [&](std::string_view text, const DictEntry* entries,
                         int count) { facts.Set(entries, count, &Intern(text)); });
 }
@@ -205,7 +207,8 @@ void CWordRecords::UpdateCore(const CDictionary& core,
                               const std::vector<DictWord>& words,
                               int maxListed) {
   PosTagNumbers posNumbers(&posTags_);
-  const CoreFacts facts{&posContext, maxListed, &posNumbers, &posCandidates_};
+  const CoreFacts facts{&posContext, maxListed, &posNumbers,
+                        &posCandidates_.Own()};
   for (const DictWord& word : words) {
     int count = 0;
     const DictEntry* entries = FindRun(core, word.word, &count);
@@ -256,9 +259,9 @@ bool CWordRecords::Build(const CDictionary& core,
     roleTexts = std::max(roleTexts, CountTexts(*model.dictionary));
   }
   ids_.Reserve(coreTexts + roleTexts);
-  records_.reserve(coreTexts + roleTexts);
+  records_.Own().reserve(coreTexts + roleTexts);
   candidates_.reserve(roleEntries);
-  posCandidates_.reserve(CountEntries(core));
+  posCandidates_.Own().reserve(CountEntries(core));
   AddCore(core, posContext, maxListed);
   for (int kind = 1; kind <= kRecordKinds; ++kind) {
     AddRoles(kind, roles[kind - 1], maxListed, splitRole);

@@ -17,8 +17,11 @@
 // dictionaries with a bucket out of order gets no records (Build returns
 // false): their binary search has answers of its own.
 //
-// Thread-safety: Build needs exclusive access; the queries are const and
-// may run concurrently.
+// Records read from a table file are views of it until UpdateCore changes
+// them.
+//
+// Thread-safety: Build and UpdateCore need exclusive access; the queries
+// are const and may run concurrently.
 #ifndef VELDRA_ENGINE_TAGGING_WORD_RECORDS_H_
 #define VELDRA_ENGINE_TAGGING_WORD_RECORDS_H_
 
@@ -28,6 +31,7 @@
 
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
+#include "engine/lexicon/table_array.h"
 #include "engine/lexicon/table_file.h"
 #include "engine/lexicon/text_ids.h"
 #include "engine/tagging/pos_features.h"
@@ -135,9 +139,9 @@ class CWordRecords {
                 int splitRole);
 
   CTextIds ids_;
-  std::vector<LexicalRecord> records_;  // by id
+  CTableArray<LexicalRecord> records_;  // by id
   std::vector<RoleCandidate> candidates_;
-  std::vector<PosCandidate> posCandidates_;
+  CTableArray<PosCandidate> posCandidates_;
   std::vector<PosTagFacts> posTags_;  // distinct facts; [0] is unlisted
 };
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/lexicon/test_files.h"
@@ -108,6 +109,30 @@ TEST(FileBytesTest, MappedBytesMoveAndProcFilesAreRead) {
   EXPECT_TRUE(moved.ReadOptional(dir.File("none"), &missing, &error));
   EXPECT_TRUE(missing);
   EXPECT_TRUE(moved.bytes().empty());
+}
+
+// A file is replaced whole: a mapping of the old one keeps the old bytes (a
+// loaded model's tables while `veldra train` writes new ones), and nothing
+// is left beside it, whether the write succeeds or fails.
+TEST(FileBytesTest, WriteReplacesTheFileWhole) {
+  TempDir dir;
+  const std::string path = dir.Write("tables.bin", std::string(20000, 'o'));
+  CFileBytes old;
+  std::string error;
+  ASSERT_TRUE(old.Read(path, &error)) << error;
+  ASSERT_TRUE(WriteWholeFile(path, "new", &error)) << error;
+  EXPECT_EQ(old.bytes(), std::string(20000, 'o'));
+  std::string now;
+  ASSERT_TRUE(ReadFileBytes(path, &now, &error)) << error;
+  EXPECT_EQ(now, "new");
+  EXPECT_FALSE(WriteWholeFile(dir.File("no/such/file"), "x", &error));
+  EXPECT_NE(error.find("no/such/file: cannot create"), std::string::npos)
+      << error;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"tables.bin"});
 }
 
 // The stream reader leaves its stream open, so standard input or a stream
