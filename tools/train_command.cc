@@ -40,8 +40,9 @@ const char kUsage[] =
     "      --joint-number-ratio X (number words kept whole, default 4; 0: off).\n"
     "\n"
     "Training options:\n"
-    "  --holdout SPEC        none (default), every:N (every N-th article) or\n"
-    "                        days:A-B; the held-out part is written to\n"
+    "  --holdout SPEC        none (default), every:N (every N-th article),\n"
+    "                        days:A-B or pages:P,Q (every article of those\n"
+    "                        pages); the held-out part is written to\n"
     "                        heldout.raw.txt and heldout.gold.txt\n"
     "  --heldout-dir DIR     where those go (default: the output folder)\n"
     "  --split MODE          sentence ends: line, stops, punctuation (default)\n"
@@ -184,7 +185,8 @@ int RunTrainCommand(int argc, char** argv) {
   parser.Flag("--score", &score);
   parser.Flag("--eval", &eval);
   parser.Flag("--quiet", &quiet);
-  parser.Option("--holdout", "none, every:N (N >= 2) or days:A-B",
+  parser.Option("--holdout",
+                "none, every:N (N >= 2), days:A-B or pages:P,Q",
                 [&](const std::string& v) {
                   return ParseHoldout(v, &options.holdout, nullptr);
                 });

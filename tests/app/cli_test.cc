@@ -318,7 +318,7 @@ TEST_F(CliTest, UsageErrorsHaveOneForm) {
       {{"train", "--corpus=c", "--scale", "1e1"},
        "option --scale needs a number from 0.01 to 100, not '1e1'"},
       {{"train", "--corpus", "c", "--holdout", "every: 5"},
-       "option --holdout needs none, every:N (N >= 2) or days:A-B, not "
+       "option --holdout needs none, every:N (N >= 2), days:A-B or pages:P,Q, not "
        "'every: 5'"},
       {{"train", "--corpus", "c", "--scorer-tries", "0.003:10:1"},
        "option --scorer-tries needs a comma-separated list of "

@@ -270,6 +270,39 @@ TEST(HoldoutTest, KeepsArticlesOrDaysOut) {
   EXPECT_FALSE(core.ContainsWord(word, -1));  // held out
 }
 
+// A page is a section of the paper: holding pages out keeps every article
+// of their subjects out, whatever the day or the article's number.
+TEST(HoldoutTest, KeepsPagesOut) {
+  std::vector<CorpusParagraph> corpus;
+  for (const char* id :
+       {"19980101-01-001-001", "19980101-02-001-001", "19980101-12-003-002",
+        "19980102-02-007-004", "19980102-21-001-001", "19980102-1-001-001",
+        ""}) {
+    CorpusParagraph p;
+    p.id = id;
+    corpus.push_back(p);
+  }
+  HoldoutSpec spec;
+  std::string error;
+  ASSERT_TRUE(ParseHoldout("pages:12,2", &spec, &error)) << error;
+  EXPECT_EQ(HoldoutName(spec), "pages:2,12");
+  std::vector<const CorpusParagraph*> training, heldOut;
+  PartitionCorpus(corpus, spec, &training, &heldOut);
+  std::vector<std::string> held;
+  for (const CorpusParagraph* p : heldOut) held.push_back(p->id);
+  // Page 21 is not page 2 or 12, and an id without a two-digit page has none.
+  EXPECT_EQ(held, (std::vector<std::string>{"19980101-02-001-001",
+                                            "19980101-12-003-002",
+                                            "19980102-02-007-004"}));
+  EXPECT_EQ(training.size(), 4u);
+
+  for (const char* bad : {"pages:", "pages:0", "pages:100", "pages:3,3",
+                          "pages:3,", "pages:,3", "pages:x", "pages:3-5"}) {
+    EXPECT_FALSE(ParseHoldout(bad, &spec, &error)) << bad;
+    EXPECT_NE(error.find("pages:P,Q"), std::string::npos) << error;
+  }
+}
+
 TEST(TrainFailureTest, NamesTheFileItCannotWrite) {
   std::vector<CorpusParagraph> corpus = Corpus();
   TrainOptions options;

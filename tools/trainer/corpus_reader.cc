@@ -64,6 +64,14 @@ std::string CorpusParagraph::ArticleKey() const {
 
 std::string CorpusParagraph::Day() const { return id.substr(0, 8); }
 
+int CorpusParagraph::Page() const {
+  if (id.size() < 12 || id[8] != '-' || id[11] != '-') return 0;
+  const char tens = id[9];
+  const char ones = id[10];
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return 0;
+  return (tens - '0') * 10 + (ones - '0');
+}
+
 bool MapCorpusTag(std::string_view tag, int* handle) {
   // One-off typos of the People's Daily corpus, each written once.
   if (tag == "vvn") tag = "vn";

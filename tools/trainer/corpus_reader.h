@@ -29,6 +29,9 @@ struct CorpusParagraph {
   std::string ArticleKey() const;
   // "20260101".
   std::string Day() const;
+  // The page (01 in the id above: a page is one of the paper's sections);
+  // 0 when the id has none.
+  int Page() const;
 };
 
 // Maps a corpus tag to a tag handle: lower-cases the morpheme tags

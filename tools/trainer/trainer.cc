@@ -62,6 +62,27 @@ bool SaveContext(std::vector<int> table, ContextRecord record,
   return stat.Save(path, error);
 }
 
+// "P,Q,...": distinct pages from 1 to 99, sorted into *pages.
+bool ParsePages(std::string_view text, std::vector<int>* pages) {
+  pages->clear();
+  size_t at = 0;
+  while (true) {
+    const size_t comma = text.find(',', at);
+    int page = 0;
+    if (!ParseInt(text.substr(at, comma == std::string_view::npos
+                                      ? std::string_view::npos
+                                      : comma - at),
+                  1, 99, &page)) {
+      return false;
+    }
+    pages->push_back(page);
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  std::sort(pages->begin(), pages->end());
+  return std::adjacent_find(pages->begin(), pages->end()) == pages->end();
+}
+
 }  // namespace
 
 bool ParseHoldout(const std::string& text, HoldoutSpec* spec, std::string* error) {
@@ -87,10 +108,14 @@ bool ParseHoldout(const std::string& text, HoldoutSpec* spec, std::string* error
       spec->lastDay = b;
       return true;
     }
+  } else if (text.rfind("pages:", 0) == 0 && ParsePages(rest, &spec->pages)) {
+    spec->kind = HoldoutSpec::Kind::kPages;
+    return true;
   }
   *spec = HoldoutSpec();
   if (error) {
-    *error = "--holdout: '" + text + "' is not none, every:N (N >= 2) or days:A-B";
+    *error = "--holdout: '" + text +
+             "' is not none, every:N (N >= 2), days:A-B or pages:P,Q";
   }
   return false;
 }
@@ -103,6 +128,13 @@ std::string HoldoutName(const HoldoutSpec& spec) {
     case HoldoutSpec::Kind::kDays:
       return "days:" + std::to_string(spec.firstDay) + "-" +
              std::to_string(spec.lastDay);
+    case HoldoutSpec::Kind::kPages: {
+      std::string name = "pages:";
+      for (size_t i = 0; i < spec.pages.size(); ++i) {
+        name += (i > 0 ? "," : "") + std::to_string(spec.pages[i]);
+      }
+      return name;
+    }
   }
   return "";
 }
@@ -134,6 +166,10 @@ void PartitionCorpus(const std::vector<CorpusParagraph>& all,
         held = d >= spec.firstDay && d <= spec.lastDay;
         break;
       }
+      case HoldoutSpec::Kind::kPages:
+        held = std::binary_search(spec.pages.begin(), spec.pages.end(),
+                                  p.Page());
+        break;
     }
     (held ? heldOut : training)->push_back(&p);
   }

@@ -23,14 +23,18 @@ namespace veldra {
 
 // Which paragraphs are kept out of training.
 struct HoldoutSpec {
-  enum class Kind { kNone, kEveryArticle, kDays };
+  enum class Kind { kNone, kEveryArticle, kDays, kPages };
   Kind kind = Kind::kNone;
   int every = 0;     // kEveryArticle: articles n-1, 2n-1, ... (0-based order)
   int firstDay = 0;  // kDays: days of the month, inclusive
   int lastDay = 0;
+  // kPages: the pages held out, ascending (a page of the paper is one of
+  // its sections, so every article of a subject is kept out at once).
+  std::vector<int> pages;
 };
 
-// "none", "every:N" (every N-th article) or "days:A-B".
+// "none", "every:N" (every N-th article), "days:A-B" or "pages:P,Q,..."
+// (every article of those pages, 1 to 99).
 bool ParseHoldout(const std::string& text, HoldoutSpec* spec, std::string* error);
 std::string HoldoutName(const HoldoutSpec& spec);
 
