@@ -28,7 +28,7 @@ _veldra_values() {  # _veldra_values COMMAND OPTION
     train:--person-bigrams|train:--place-bigrams) echo "class tokens both" ;;
     train:--number-bigrams) echo "class both" ;;
     train:--role-view) echo "sequence tagger" ;;
-    train:--holdout) echo "none every: days:" ;;
+    train:--holdout) echo "none every: days: pages:" ;;
   esac
 }
 
