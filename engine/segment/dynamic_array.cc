@@ -9,12 +9,6 @@ CDynamicArray::CDynamicArray(bool rowFirst) : rowFirst_(rowFirst) {}
 
 CDynamicArray::~CDynamicArray() = default;
 
-bool CDynamicArray::Before(unsigned rowA, unsigned colA, unsigned rowB,
-                           unsigned colB) const {
-  if (rowFirst_) return rowA < rowB || (rowA == rowB && colA < colB);
-  return colA < colB || (colA == colB && rowA < rowB);
-}
-
 int CDynamicArray::SetCell(int row, int col, double value, int tag,
                            const char* text) {
   if (row < 0 || col < 0) return -1;
@@ -49,6 +43,18 @@ int CDynamicArray::SetCell(int row, int col, double value, int tag,
   fill(&cell);
   cells_.insert(at, std::move(cell));
   return 0;
+}
+
+void CDynamicArray::AppendCell(const Cell& cell) {
+  if (!cells_.empty() &&
+      !Before(cells_.back().row, cells_.back().col, cell.row, cell.col)) {
+    SetCell(static_cast<int>(cell.row), static_cast<int>(cell.col),
+            cell.value, cell.tag, cell.text.c_str());
+    return;
+  }
+  maxRow_ = std::max(maxRow_, cell.row);
+  maxCol_ = std::max(maxCol_, cell.col);
+  cells_.push_back(cell);
 }
 
 bool CDynamicArray::GetCell(int row, int col, double* value, int* tag) const {

@@ -43,6 +43,12 @@ class CDynamicArray {
   // may be null (or empty) for a cell without text. Negative coordinates
   // are refused: nothing is stored and -1 is returned.
   int SetCell(int row, int col, double value, int tag, const char* text);
+  // Appends a copy of `cell` (text included) when it sorts after every
+  // stored cell, as the cells of a merge in this array's order do; any
+  // other cell is set as SetCell sets it.
+  void AppendCell(const Cell& cell);
+  // Room for `cells` cells without reallocation.
+  void Reserve(std::size_t cells) { cells_.reserve(cells); }
   // Value 10000 and tag 0 when absent; false when row > maxRow or
   // col > maxCol. -1 stands for any row or col: a query that leaves the
   // leading coordinate of the order open examines only the first cell, one
@@ -64,7 +70,10 @@ class CDynamicArray {
  private:
   // True when (rowA, colA) sorts before (rowB, colB) in this array's order.
   bool Before(unsigned rowA, unsigned colA, unsigned rowB,
-              unsigned colB) const;
+              unsigned colB) const {
+    if (rowFirst_) return rowA < rowB || (rowA == rowB && colA < colB);
+    return colA < colB || (colA == colB && rowA < rowB);
+  }
 
   unsigned maxCol_ = 0;
   unsigned maxRow_ = 0;

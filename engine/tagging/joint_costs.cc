@@ -13,6 +13,7 @@ void MergeWordNet(const CDynamicArray& wordNet, CDynamicArray* candidateNet,
   if (added != nullptr) added->clear();
   const std::vector<Cell>& a = candidateNet->cells();
   const std::vector<Cell>& b = wordNet.cells();
+  merged.Reserve(a.size() + b.size());
   std::size_t i = 0, j = 0;
   auto key = [](const Cell& c) { return std::make_pair(c.row, c.col); };
   while (i < a.size() || j < b.size()) {
@@ -25,8 +26,7 @@ void MergeWordNet(const CDynamicArray& wordNet, CDynamicArray* candidateNet,
     } else {
       ++j;
     }
-    merged.SetCell(static_cast<int>(c.row), static_cast<int>(c.col), c.value,
-                   c.tag, c.text.c_str());
+    merged.AppendCell(c);
     if (added != nullptr) added->push_back(takeA ? 0 : 1);
   }
   *candidateNet = std::move(merged);
