@@ -97,10 +97,12 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
     int tag = 0;
     const std::vector<Cell>& net = segGraph.wordNet().cells();
     const int k = cells != nullptr && i < cells->size() ? (*cells)[i] : -1;
+    const Cell* pathCell = nullptr;
     if (k >= 0 && static_cast<std::size_t>(k) < net.size() &&
         net[k].row == static_cast<unsigned>(s) &&
         net[k].col == static_cast<unsigned>(at(i + 1))) {
       // A net holds one cell per (row, col): the one GetCell finds.
+      pathCell = &net[k];
       value = net[k].value;
       tag = net[k].tag;
     } else {
@@ -157,11 +159,15 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
         break;
     }
     i += number.words;
-    // A cell never spans less than one atom.
+    // A cell never spans less than one atom. One of the path cell's text
+    // has its word id.
     const int col = at(i);
     if (col > s) {
+      const int wordId = pathCell != nullptr && pathCell->text == candidateText
+                             ? pathCell->wordId
+                             : kUnknownWordId;
       candidateNet.SetCell(s, col, item.weight, item.tag,
-                           candidateText.c_str());
+                           candidateText.c_str(), wordId);
     }
     drafts_.push_back(std::move(item));
   }

@@ -10,7 +10,7 @@ CDynamicArray::CDynamicArray(bool rowFirst) : rowFirst_(rowFirst) {}
 CDynamicArray::~CDynamicArray() = default;
 
 int CDynamicArray::SetCell(int row, int col, double value, int tag,
-                           const char* text) {
+                           const char* text, int wordId) {
   if (row < 0 || col < 0) return -1;
   const unsigned r = static_cast<unsigned>(row);
   const unsigned c = static_cast<unsigned>(col);
@@ -22,6 +22,7 @@ int CDynamicArray::SetCell(int row, int col, double value, int tag,
     cell->col = c;
     cell->value = value;
     cell->tag = tag;
+    cell->wordId = wordId;
     if (text != nullptr) cell->text = text;
   };
   // Nets and graphs are mostly built in order: append in constant time,
@@ -49,7 +50,7 @@ void CDynamicArray::AppendCell(const Cell& cell) {
   if (!cells_.empty() &&
       !Before(cells_.back().row, cells_.back().col, cell.row, cell.col)) {
     SetCell(static_cast<int>(cell.row), static_cast<int>(cell.col),
-            cell.value, cell.tag, cell.text.c_str());
+            cell.value, cell.tag, cell.text.c_str(), cell.wordId);
     return;
   }
   maxRow_ = std::max(maxRow_, cell.row);

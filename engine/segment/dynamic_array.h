@@ -20,12 +20,18 @@
 namespace veldra {
 
 constexpr double kAbsentValue = 10000;
+// The word id of a cell whose text was not looked up yet.
+constexpr int kUnknownWordId = -3;
 
 struct Cell {
   unsigned col = 0;
   unsigned row = 0;
   double value = 0;
   int tag = 0;
+  // The id of `text` among the words of the bigram table the segmenter
+  // that built the net reads (CSegment), kUnknownWordId until it is looked
+  // up; it goes with the text wherever the cell is copied.
+  int wordId = kUnknownWordId;
   std::string text;  // empty when the cell has no text
   int textLength() const { return static_cast<int>(text.size()); }
 };
@@ -39,10 +45,16 @@ class CDynamicArray {
   CDynamicArray(CDynamicArray&&) = default;
   CDynamicArray& operator=(CDynamicArray&&) = default;
 
-  // Sets (row, col) and returns 0; an existing cell keeps its text. `text`
-  // may be null (or empty) for a cell without text. Negative coordinates
-  // are refused: nothing is stored and -1 is returned.
-  int SetCell(int row, int col, double value, int tag, const char* text);
+  // Sets (row, col) and returns 0; an existing cell keeps its text and word
+  // id. `text` may be null (or empty) for a cell without text; `wordId` is
+  // the id of `text` when the caller knows it. Negative coordinates are
+  // refused: nothing is stored and -1 is returned.
+  int SetCell(int row, int col, double value, int tag, const char* text,
+              int wordId = kUnknownWordId);
+  // Sets the word id of cell `index` (< size()) of the list.
+  void SetWordId(std::size_t index, int wordId) {
+    cells_[index].wordId = wordId;
+  }
   // Appends a copy of `cell` (text included) when it sorts after every
   // stored cell, as the cells of a merge in this array's order do; any
   // other cell is set as SetCell sets it.

@@ -32,13 +32,40 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
                                 const CDynamicArray& source,
                                 CDynamicArray* graph, double smoothing,
                                 const std::vector<double>* cellCosts) {
+  BuildGraph(bigramDictionary, coreDictionary, source, graph, smoothing,
+             cellCosts, false);
+  return true;
+}
+
+void CSegment::BuildPassGraph(const CDictionary& bigramDictionary,
+                              const CDictionary& coreDictionary,
+                              CDynamicArray* source, double smoothing,
+                              const std::vector<double>* cellCosts) {
+  if (bigramTable_ != nullptr) {
+    const std::vector<Cell>& cells = source->cells();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (cells[i].wordId == kUnknownWordId) {
+        source->SetWordId(i, bigramTable_->WordId(cells[i].text));
+      }
+    }
+  }
+  BuildGraph(bigramDictionary, coreDictionary, *source, &graph_, smoothing,
+             cellCosts, bigramTable_ != nullptr);
+}
+
+void CSegment::BuildGraph(const CDictionary& bigramDictionary,
+                          const CDictionary& coreDictionary,
+                          const CDynamicArray& source, CDynamicArray* graph,
+                          double smoothing,
+                          const std::vector<double>* cellCosts,
+                          bool cellIds) {
   const std::vector<Cell>& cells = source.cells();
   const int count = static_cast<int>(cells.size());
   wordKeys_.clear();
   wordKeys_.reserve(count);
   for (const Cell& cell : cells) wordKeys_.emplace_back(cell.row, cell.col);
   graph->Clear();
-  if (count == 0) return true;
+  if (count == 0) return;
 
   // Prior frequency of every word: its value, or for a class word (negative
   // tag) the frequency the core dictionary keeps for its class text.
@@ -75,7 +102,7 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
   byEnd.resize(count);
   for (int a = 0; a < count; ++a) byEnd[endCounts[cells[a].col]++] = a;
 
-  LookUpBigramIds(cells);
+  LookUpBigramIds(cells, cellIds);
   char key[kMaxWordBytes];
   for (int b = 0; b < count; ++b) {
     const Cell& later = cells[b];
@@ -119,16 +146,15 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
       graph->SetCell(a, b, weight, earlier.tag, nullptr);
     }
   }
-  return true;
 }
 
-void CSegment::LookUpBigramIds(const std::vector<Cell>& cells) {
+void CSegment::LookUpBigramIds(const std::vector<Cell>& cells, bool cellIds) {
   if (bigramTable_ == nullptr) return;
   firstIds_.resize(cells.size());
   secondIds_.resize(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::string& text = cells[i].text;
-    const int id = bigramTable_->WordId(text);
+    const int id = cellIds ? cells[i].wordId : bigramTable_->WordId(text);
     // A pair whose key the dictionary would trim goes to the key lookup.
     firstIds_[i] = CBigramTable::TrimmedAsFirst(text) ? kAskDictionary : id;
     secondIds_[i] = CBigramTable::TrimmedAsSecond(text) ? kAskDictionary : id;
@@ -180,8 +206,8 @@ bool CSegment::RoughSegment(const char* sentence,
                             const CDictionary& bigramDictionary,
                             double smoothing) {
   segGraph.BuildWordNet(sentence, coreDictionary);
-  BuildBigramGraph(bigramDictionary, coreDictionary, segGraph.wordNet(),
-                   &graph_, smoothing);
+  BuildPassGraph(bigramDictionary, coreDictionary, &segGraph.wordNet(),
+                 smoothing, nullptr);
   FindPaths();
   candidateNet.Clear();
   ComposeResults();
@@ -192,8 +218,8 @@ bool CSegment::RefineSegment(const CDictionary& bigramDictionary,
                              const CDictionary& coreDictionary,
                              double smoothing,
                              const std::vector<double>* cellCosts) {
-  BuildBigramGraph(bigramDictionary, coreDictionary, candidateNet, &graph_,
-                   smoothing, cellCosts);
+  BuildPassGraph(bigramDictionary, coreDictionary, &candidateNet, smoothing,
+                 cellCosts);
   FindPaths();
   // From here on the words are looked up among the candidates.
   segGraph.wordNet().CopyFrom(candidateNet);

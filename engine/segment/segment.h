@@ -73,7 +73,8 @@ class CSegment {
   // is cleared first and should be column-first. Vertices are the positions
   // of the cells in `source`; an edge joins each word to every later word
   // that starts where it ends. Rebuilds the word keys. `cellCosts` as in
-  // RefineSegment, for the cells of `source`. Always true.
+  // RefineSegment, for the cells of `source`. The cells' word ids are not
+  // read: every text is looked up. Always true.
   bool BuildBigramGraph(const CDictionary& bigramDictionary,
                         const CDictionary& coreDictionary,
                         const CDynamicArray& source, CDynamicArray* graph,
@@ -91,7 +92,12 @@ class CSegment {
   // The pair counts of the bigram dictionary by word ids, built from the
   // dictionary the passes are given: the bigram graph then looks its edges
   // up there instead of by "A@B" keys (same answers). Null (the default)
-  // keeps the key lookups. `table` must outlive its use.
+  // keeps the key lookups. `table` must outlive its use. The passes write
+  // each cell's id in this table into the nets (Cell::wordId), and a cell
+  // copied from the word net into the candidate net, or composed from a
+  // path word of the same text, keeps it: the refining pass looks up only
+  // the cells that are new. So the table is set between sentences, never
+  // between the two passes of one.
   void set_bigramTable(const CBigramTable* table) { bigramTable_ = table; }
 
   // The rule of WholeNumberWords for the compositions to come; null turns
@@ -115,8 +121,20 @@ class CSegment {
     double weight = 0;
   };
 
-  // firstIds_ and secondIds_ of `cells` (nothing without a bigram table).
-  void LookUpBigramIds(const std::vector<Cell>& cells);
+  // The bigram graph of a pass over its own net: the cells' word ids are
+  // looked up where unknown and written into `source` first.
+  void BuildPassGraph(const CDictionary& bigramDictionary,
+                      const CDictionary& coreDictionary, CDynamicArray* source,
+                      double smoothing, const std::vector<double>* cellCosts);
+  // BuildBigramGraph, reading the cells' word ids when `cellIds`.
+  void BuildGraph(const CDictionary& bigramDictionary,
+                  const CDictionary& coreDictionary,
+                  const CDynamicArray& source, CDynamicArray* graph,
+                  double smoothing, const std::vector<double>* cellCosts,
+                  bool cellIds);
+  // firstIds_ and secondIds_ of `cells` (nothing without a bigram table),
+  // from their word ids when `cellIds`, else from their texts.
+  void LookUpBigramIds(const std::vector<Cell>& cells, bool cellIds);
   // Path search over graph_ into paths_ and resultCount.
   void FindPaths();
   // Maps and composes every path found into the results.
