@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/lexicon/large_table.h"
+
 namespace veldra {
 
 class CLexicalWeights {
@@ -35,7 +37,7 @@ class CLexicalWeights {
   std::size_t SlotOf(uint64_t key) const;
   void Grow();
 
-  std::vector<Slot> slots_;  // a power of two
+  LargeVector<Slot> slots_;  // a power of two
   int shift_ = 64;
   std::size_t size_ = 0;
 };

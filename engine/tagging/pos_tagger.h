@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/lexicon/dictionary.h"
+#include "engine/lexicon/large_table.h"
 #include "engine/segment/word_item.h"
 #include "engine/tagging/pos_features.h"
 #include "engine/tagging/word_records.h"
@@ -103,7 +104,7 @@ class CPosTagger {
     // added a block of tags at a time.
     std::vector<int16_t> dense;
     int width = 0;  // the tags rounded up to a whole block
-    std::vector<Slot> table;  // open addressing, a power of two
+    LargeVector<Slot> table;  // open addressing, a power of two
     int shift = 64;
     // Find of the kPosTagPairFeatures of each pair of tags (PairAt): the
     // tag features every word looks up, found once.

@@ -75,7 +75,7 @@ bool ReadValue(std::string_view* rest, T* value) {
 }
 
 template <typename T>
-bool ReadArray(std::string_view* rest, std::vector<T>* out, uint32_t count) {
+bool ReadArray(std::string_view* rest, LargeVector<T>* out, uint32_t count) {
   if (rest->size() / sizeof(T) < count) return false;
   out->resize(count);
   if (count != 0) std::memcpy(out->data(), rest->data(), count * sizeof(T));
@@ -177,7 +177,7 @@ bool CWordFormation::Load(const std::string& path, std::string* error) {
       !ReadArray(&rest, &model->weights, featureCount)) {
     return fail("truncated features");
   }
-  const std::vector<uint64_t>& keys = model->keys;
+  const LargeVector<uint64_t>& keys = model->keys;
   if (!std::is_sorted(keys.begin(), keys.end()) ||
       std::adjacent_find(keys.begin(), keys.end()) != keys.end()) {
     return fail("feature keys out of order");
@@ -198,7 +198,7 @@ bool CWordFormation::Load(const std::string& path, std::string* error) {
   if (!rest.empty()) return fail("trailing bytes");
   std::size_t tableSize = 8;
   while (tableSize < 2 * static_cast<std::size_t>(featureCount)) tableSize *= 2;
-  std::vector<uint32_t>& keySlots = loaded->keySlots;
+  LargeVector<uint32_t>& keySlots = loaded->keySlots;
   keySlots.assign(tableSize, 0);
   const int shift = TableShift(tableSize);
   loaded->shift = shift;

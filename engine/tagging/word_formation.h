@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/lexicon/dictionary.h"
+#include "engine/lexicon/large_table.h"
 #include "engine/segment/dynamic_array.h"
 #include "engine/segment/seg_graph.h"
 
@@ -140,8 +141,8 @@ class CWordFormation {
 
   // Model contents, as the trainer writes them.
   struct Weights {
-    std::vector<uint64_t> keys;                            // ascending
-    std::vector<std::array<int16_t, kFormationTags>> weights;
+    LargeVector<uint64_t> keys;                            // ascending
+    LargeVector<std::array<int16_t, kFormationTags>> weights;
     std::array<std::array<int16_t, kFormationTags>, kFormationTags + 1>
         transitions{};  // [previous + 1][current]; row 0: sentence start
     double scale = 1;   // weight units per score unit
@@ -156,7 +157,7 @@ class CWordFormation {
   // twice the key count.
   struct Model {
     Weights weights;
-    std::vector<uint32_t> keySlots;
+    LargeVector<uint32_t> keySlots;
     int shift = 64;  // 64 - log2(keySlots.size())
     // Position of `key` in weights.keys, or -1.
     int Find(uint64_t key) const;
