@@ -198,27 +198,35 @@ bool CWordFormation::Load(const std::string& path, std::string* error) {
   if (!rest.empty()) return fail("trailing bytes");
   std::size_t tableSize = 8;
   while (tableSize < 2 * static_cast<std::size_t>(featureCount)) tableSize *= 2;
-  LargeVector<uint32_t>& keySlots = loaded->keySlots;
-  keySlots.assign(tableSize, 0);
+  LargeVector<Slot>& slots = loaded->table;
+  slots.assign(tableSize, Slot{});
   const int shift = TableShift(tableSize);
   loaded->shift = shift;
   for (uint32_t k = 0; k < featureCount; ++k) {
+    // A key no feature can have would read as an empty slot: left out.
+    if (keys[k] == kEmptyKey) continue;
     std::size_t i = KeySlot(keys[k], shift);
-    while (keySlots[i] != 0) i = (i + 1) & (tableSize - 1);
-    keySlots[i] = k + 1;
+    while (slots[i].key != kEmptyKey) i = (i + 1) & (tableSize - 1);
+    slots[i].key = keys[k];
+    slots[i].weights = model->weights[k];
   }
+  loaded->featureCount = featureCount;
+  model->keys = LargeVector<uint64_t>();
+  model->weights = LargeVector<std::array<int16_t, kFormationTags>>();
   data_ = std::move(loaded);
   return true;
 }
 
-int CWordFormation::Model::Find(uint64_t key) const {
-  const std::size_t mask = keySlots.size() - 1;
-  for (std::size_t i = KeySlot(key, shift);;
-       i = (i + 1) & mask) {
-    const uint32_t slot = keySlots[i];
-    if (slot == 0) return -1;
-    if (weights.keys[slot - 1] == key) return static_cast<int>(slot - 1);
+const CWordFormation::Slot& CWordFormation::Model::Find(uint64_t key) const {
+  const std::size_t mask = table.size() - 1;
+  for (std::size_t i = KeySlot(key, shift);; i = (i + 1) & mask) {
+    const Slot& slot = table[i];
+    if (slot.key == key || slot.key == kEmptyKey) return slot;
   }
+}
+
+void CWordFormation::Model::Prefetch(uint64_t key) const {
+  __builtin_prefetch(&table[KeySlot(key, shift)]);
 }
 
 void CWordFormation::Clear() {
@@ -260,9 +268,8 @@ void CWordFormation::Score(const uint64_t* features,
                            std::array<double, kFormationTags>* out) const {
   std::array<int, kFormationTags> sum{};
   for (int f = 0; f < kFormationFeatures; ++f) {
-    const int found = data_->Find(features[f]);
-    if (found < 0) continue;
-    const auto& w = data_->weights.weights[found];
+    // An absent key finds an empty slot, whose weights are zero.
+    const auto& w = data_->Find(features[f]).weights;
     for (int t = 0; t < kFormationTags; ++t) sum[t] += w[t];
   }
   for (int t = 0; t < kFormationTags; ++t) {
@@ -346,10 +353,21 @@ bool CWordFormation::Analyze(const CSegGraph& graph,
   emission.resize(n);
   alpha.resize(n);
   beta.resize(n);
-  scratch->features.resize(kFormationFeatures);
+  // The features of every atom first, so that the slots of an atom a few
+  // ahead are fetched while one is scored.
+  constexpr int kScoreAhead = 3;
+  std::vector<uint64_t>& features = scratch->features;
+  features.resize(static_cast<std::size_t>(n) * kFormationFeatures);
   for (int i = 0; i < n; ++i) {
-    Features(symbols, scratch->dictionary, i, scratch->features.data());
-    Score(scratch->features.data(), &emission[i]);
+    Features(symbols, scratch->dictionary, i,
+             &features[i * kFormationFeatures]);
+  }
+  for (int i = 0; i < n; ++i) {
+    if (i + kScoreAhead < n) {
+      const uint64_t* ahead = &features[(i + kScoreAhead) * kFormationFeatures];
+      for (int f = 0; f < kFormationFeatures; ++f) data_->Prefetch(ahead[f]);
+    }
+    Score(&features[i * kFormationFeatures], &emission[i]);
   }
   // Transition scores, row 0 after the sentence start.
   auto& transitions = scratch->transitions;

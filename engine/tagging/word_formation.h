@@ -91,7 +91,7 @@ class CWordFormation {
   void Clear();
   // The file the last Load found missing, or empty.
   const std::string& missingFile() const { return missingFile_; }
-  bool empty() const { return data_ == nullptr || data_->weights.keys.empty(); }
+  bool empty() const { return data_ == nullptr || data_->featureCount == 0; }
   // Shares `other`'s loaded contents, which are never changed after
   // loading, so segmenters on several threads hold one copy.
   void ShareFrom(const CWordFormation& other) {
@@ -152,15 +152,26 @@ class CWordFormation {
                     std::string* error);
 
  private:
-  // The loaded weights and a hash table over their keys, built at load:
-  // slots of index + 1 (0: empty), linear probing, a power of two at least
-  // twice the key count.
+  // A feature key with its weights, 16 bytes: one load answers a probe.
+  // kEmptyKey (no key Features makes) marks an empty slot, whose weights
+  // are zero.
+  static constexpr uint64_t kEmptyKey = ~uint64_t{0};
+  struct Slot {
+    uint64_t key = kEmptyKey;
+    std::array<int16_t, kFormationTags> weights{};
+  };
+  // The loaded model: the transitions, scale and suffix table of the file,
+  // and its feature keys with their weights in a hash table built at load
+  // (linear probing, a power of two at least twice the key count; the
+  // file's key and weight lists are not kept).
   struct Model {
     Weights weights;
-    LargeVector<uint32_t> keySlots;
-    int shift = 64;  // 64 - log2(keySlots.size())
-    // Position of `key` in weights.keys, or -1.
-    int Find(uint64_t key) const;
+    LargeVector<Slot> table;
+    std::size_t featureCount = 0;  // the file's
+    int shift = 64;  // 64 - log2(table.size())
+    // The slot of `key`, or an empty one (zero weights).
+    const Slot& Find(uint64_t key) const;
+    void Prefetch(uint64_t key) const;
   };
 
   std::shared_ptr<const Model> data_;
