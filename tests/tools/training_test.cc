@@ -275,8 +275,8 @@ TEST(HoldoutTest, KeepsArticlesOrDaysOut) {
 TEST(HoldoutTest, KeepsPagesOut) {
   std::vector<CorpusParagraph> corpus;
   for (const char* id :
-       {"19980101-01-001-001", "19980101-02-001-001", "19980101-12-003-002",
-        "19980102-02-007-004", "19980102-21-001-001", "19980102-1-001-001",
+       {"20301101-01-001-001", "20301101-02-001-001", "20301101-12-003-002",
+        "20301102-02-007-004", "20301102-21-001-001", "20301102-1-001-001",
         ""}) {
     CorpusParagraph p;
     p.id = id;
@@ -291,9 +291,9 @@ TEST(HoldoutTest, KeepsPagesOut) {
   std::vector<std::string> held;
   for (const CorpusParagraph* p : heldOut) held.push_back(p->id);
   // Page 21 is not page 2 or 12, and an id without a two-digit page has none.
-  EXPECT_EQ(held, (std::vector<std::string>{"19980101-02-001-001",
-                                            "19980101-12-003-002",
-                                            "19980102-02-007-004"}));
+  EXPECT_EQ(held, (std::vector<std::string>{"20301101-02-001-001",
+                                            "20301101-12-003-002",
+                                            "20301102-02-007-004"}));
   EXPECT_EQ(training.size(), 4u);
 
   for (const char* bad : {"pages:", "pages:0", "pages:100", "pages:3,3",
