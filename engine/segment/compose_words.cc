@@ -25,26 +25,25 @@ inline bool HighByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 }  // namespace
 
-std::string CSegment::WordText(int s, int e) const {
-  std::string text;
+void CSegment::WordText(int s, int e, std::string* text) const {
+  text->clear();
   const int count = static_cast<int>(segGraph.atomCount());
   for (int j = std::max(s, 0); j < e && j < count; ++j) {
-    text.append(segGraph.atomText(j), segGraph.atomLength(j));
+    text->append(segGraph.atomText(j), segGraph.atomLength(j));
   }
-  if (text.size() > kMaxText) {
+  if (text->size() > kMaxText) {
     // Longer than a word item holds (a dictionary word spanning trimmed
     // spaces): cut at the last character boundary that fits.
     std::size_t keep = 0;
     std::size_t i = 0;
-    while (i < text.size()) {
-      std::size_t n = (HighByte(text[i]) && i + 1 < text.size()) ? 2 : 1;
+    while (i < text->size()) {
+      std::size_t n = (HighByte((*text)[i]) && i + 1 < text->size()) ? 2 : 1;
       if (i + n > kMaxText) break;
       i += n;
       keep = i;
     }
-    text.resize(keep);
+    text->resize(keep);
   }
-  return text;
 }
 
 bool CSegment::IsWholeNumberWord(std::size_t i, int* tag,
@@ -84,7 +83,7 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
   };
   pathWords_.clear();
   for (std::size_t j = 0; at(j) != -1 && at(j + 1) != -1; ++j) {
-    pathWords_.push_back(WordText(at(j), at(j + 1)));
+    WordText(at(j), at(j + 1), &pathWords_.emplace_back());
   }
   drafts_.clear();
   std::size_t i = 0;
@@ -107,6 +106,19 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
       tag = net[k].tag;
     } else {
       segGraph.wordNet().GetCell(s, at(i + 1), &value, &tag);
+    }
+    if (!MayReadAsNumber(pathWords_[i].c_str())) {
+      // No number starts here (nor a whole number word): the word stands
+      // alone, as the number rule would leave it. Words before i are not
+      // read again, so its text moves into the draft.
+      ++i;
+      const Cell* same =
+          pathCell != nullptr && pathCell->text == pathWords_[i - 1] ? pathCell
+                                                                     : nullptr;
+      candidateNet.SetCell(s, at(i), value, tag, pathWords_[i - 1].c_str(),
+                           same != nullptr ? same->wordId : kUnknownWordId);
+      drafts_.push_back({std::move(pathWords_[i - 1]), tag, value});
+      continue;
     }
     const bool afterNumber =
         !drafts_.empty() &&

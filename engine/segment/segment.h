@@ -147,8 +147,8 @@ class CSegment {
   // Whether path words i and i + 1 make a word kept whole; its tag and
   // frequency into *tag and *frequency.
   bool IsWholeNumberWord(std::size_t i, int* tag, double* frequency) const;
-  // Text of the path word over atoms [s, e), at most 99 bytes.
-  std::string WordText(int s, int e) const;
+  // Text of the path word over atoms [s, e), at most 99 bytes, into *text.
+  void WordText(int s, int e, std::string* text) const;
 
   // (row, col) of each cell of the last source net, in its order.
   std::vector<std::pair<unsigned, unsigned>> wordKeys_;
