@@ -116,7 +116,7 @@ struct ShippedData {
     for (int b = 0; b < kBucketCount; ++b) {
       if (b == kDelimiterBucket) continue;
       for (const DictEntry& entry : core.Bucket(b)) {
-        std::string word = CDictionary::BucketPrefix(b) + entry.text;
+        std::string word = CDictionary::BucketPrefix(b) + std::string(entry.text);
         if (word.find('#') == std::string::npos) words.push_back(word);
       }
     }

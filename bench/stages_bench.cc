@@ -73,7 +73,7 @@ class Stages {
       if (b == kDelimiterBucket) continue;
       const std::string prefix = CDictionary::BucketPrefix(b);
       for (const DictEntry& e : m.coreDict().Bucket(b)) {
-        const std::string w = prefix + e.text;
+        const std::string w = prefix + std::string(e.text);
         if (w.size() <= 8 && IsAllHanzi(w.c_str())) words.push_back(w);
       }
     }

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const veldra::DictEntry& entry : dict.Bucket(b)) {
       Check(prefix.size() + entry.text.size() < veldra::kMaxWordBytes,
             "a loaded word fits the lookup buffers");
-      LookUp(dict, prefix + entry.text, entry.tag);
+      LookUp(dict, prefix + std::string(entry.text), entry.tag);
       if (++looked == 64) break;
     }
   }

@@ -186,11 +186,11 @@ bool DictionaryToText(const CDictionary& dict, TextEncoding encoding,
            std::to_string(line + headerLines + 1) + ")";
   };
   for (int b = 0; b < kBucketCount; ++b) {
-    const std::vector<DictEntry>& entries = dict.Bucket(b);
+    const DictBucket entries = dict.Bucket(b);
     std::string prefix = CDictionary::BucketPrefix(b);
     for (std::size_t e = 0; e < entries.size(); ++e) {
       where.emplace_back(b, static_cast<int>(e));
-      const std::string& stored = entries[e].text;
+      const std::string_view stored = entries.TextAt(e);
       if (stored.find_first_of(std::string_view("\t\n\r\0", 4)) !=
           std::string::npos) {
         if (error != nullptr) {

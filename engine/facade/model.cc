@@ -66,11 +66,14 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
   }
   // The tables stand alone: a broken one is refused before the
   // dictionaries are read.
-  if (!noTables && !ReadTables(&tables)) {
+  bool taggerRead = false;
+  if (!noTables && !ReadTables(&tables, &taggerRead)) {
     *error = tablesPath + ": " + tables.error();
     return false;
   }
-  bool ok = coreDict_.Load(base + "coreDict.dct", error);
+  // Without current tables the dictionaries come from their files; with
+  // them they are read in place above.
+  bool ok = !noTables || coreDict_.Load(base + "coreDict.dct", error);
   if (ok && !coreDict_.HasWords()) {
     // Every character would come out as a word of its own.
     *error = base + "coreDict.dct: holds no words";
@@ -80,14 +83,14 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
   ok = ok && person_.Load(base + "nr", Person, error);
   ok = ok && place_.Load(base + "ns", Place, error);
   ok = ok && translit_.Load(base + "tr", Transliteration, error);
-  ok = ok && bigramDict_.Load(base + "BigramDict.dct", error);
+  ok = ok && (!noTables || bigramDict_.Load(base + "BigramDict.dct", error));
   if (ok && noTables) {
     auto table = std::make_shared<CBigramTable>();
     table->Build(bigramDict_, kBigramTag);
     bigramTable_ = std::move(table);
   }
   ok = ok && wordFormation_.Load(base + "wordform.mdl", error);
-  ok = ok && posTagger_.Load(base + "postag.mdl", error);
+  ok = ok && (taggerRead || posTagger_.Load(base + "postag.mdl", error));
   ok = ok && pathScorer_.Load(base + "scorer.mdl", error);
   // Without splitwords.txt the joint decision goes without its two rules.
   ok = ok && splitWords_.Load(base + "splitwords.txt", error);
@@ -108,9 +111,14 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
   return ok;
 }
 
-// The sections of the file, in order: whether there are word records and
-// the records, the bigram table.
-bool CModel::ReadTables(CTableReader* in) {
+// The sections of the file, in order: the core dictionary with its index,
+// the bigram dictionary, whether there are word records and the records,
+// the bigram table, whether there is a trained tagger and its tables.
+bool CModel::ReadTables(CTableReader* in, bool* taggerRead) {
+  if (!coreDict_.LoadTables(in, "the core dictionary") ||
+      !bigramDict_.LoadTables(in, "the bigram dictionary")) {
+    return false;
+  }
   std::uint64_t hasRecords = 0;
   if (!in->GetUint64(&hasRecords, "the word records' mark")) return false;
   if (hasRecords > 1) return in->Fail("bad word records' mark");
@@ -122,6 +130,11 @@ bool CModel::ReadTables(CTableReader* in) {
   auto table = std::make_shared<CBigramTable>();
   if (!table->LoadTables(in)) return false;
   bigramTable_ = std::move(table);
+  std::uint64_t hasTagger = 0;
+  if (!in->GetUint64(&hasTagger, "the tagger's mark")) return false;
+  if (hasTagger > 1) return in->Fail("bad tagger's mark");
+  if (hasTagger == 1 && !posTagger_.LoadTables(in)) return false;
+  *taggerRead = hasTagger == 1;
   if (!in->AtEnd()) return in->Fail("bytes after the last table");
   return true;
 }
@@ -131,6 +144,8 @@ bool CModel::WriteTables(const std::string& dataDir,
   if (!CTableWriter::Supported()) return true;
   CTableWriter out;
   if (!WriteTablesHeader(dataDir, &out, error)) return false;
+  coreDict_.SaveTables(&out);
+  bigramDict_.SaveTables(&out);
   out.PutUint64(wordRecords_ != nullptr ? 1 : 0);
   if (wordRecords_ != nullptr) wordRecords_->SaveTables(&out);
   if (bigramTable_ != nullptr) {
@@ -138,6 +153,11 @@ bool CModel::WriteTables(const std::string& dataDir,
   } else {
     CBigramTable().SaveTables(&out);
   }
+  // A tagger without a file, or without tags, is loaded from its file
+  // again: missing, or read as it is.
+  const bool tagger = posTagger_.missingFile().empty() && !posTagger_.empty();
+  out.PutUint64(tagger ? 1 : 0);
+  if (tagger) posTagger_.SaveTables(&out);
   return WriteWholeFile(dataDir + "/" + kModelTablesFile, out.bytes(), error);
 }
 

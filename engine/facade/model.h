@@ -138,8 +138,9 @@ class CModel {
 
  private:
   bool LoadFrom(const std::string& dataDir, std::string* error);
-  // The tables after the header of a current table file.
-  bool ReadTables(CTableReader* in);
+  // The tables after the header of a current table file; *taggerRead
+  // tells whether they held the trained tagger's.
+  bool ReadTables(CTableReader* in, bool* taggerRead);
   // wordRecords_ from the dictionaries and role statistics.
   void BuildWordRecords();
   void ShareFrom(const CModel& other);

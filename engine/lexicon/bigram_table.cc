@@ -76,7 +76,7 @@ void CBigramTable::Build(const CDictionary& bigrams, int tag) {
   char key[2 + kMaxWordBytes];
   int lastFirstId = kNoWord;  // the first word of the key before
   for (int b = 0; b < kBucketCount; ++b) {
-    const std::vector<DictEntry>& entries = bigrams.Bucket(b);
+    const DictBucket entries = bigrams.Bucket(b);
     if (entries.empty()) continue;
     const std::string prefix = CDictionary::BucketPrefix(b);
     std::memcpy(key, prefix.data(), prefix.size());

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/lexicon/file_bytes.h"
+#include "engine/lexicon/table_file.h"
 #include "engine/text/gbk.h"
 
 namespace veldra {
@@ -83,20 +84,20 @@ struct WordCopy {
 // (with tag -1 the first entry of that text) or -1; when nothing is found,
 // *start receives where a prefix scan may begin: at or before the first
 // entry whose text is not smaller than `stored`.
-int SearchBucket(const std::vector<DictEntry>& entries, std::string_view stored,
-                 int tag, int* start) {
+int SearchBucket(const DictBucket& entries, std::string_view stored, int tag,
+                 int* start) {
   int lo = 0;
   int hi = static_cast<int>(entries.size()) - 1;
   int mid = hi / 2;
   while (lo <= hi) {
-    int cmp = std::string_view(entries[mid].text).compare(stored);
+    int cmp = entries.TextAt(mid).compare(stored);
     if (cmp < 0) {
       lo = mid + 1;
     } else if (cmp > 0) {
       hi = mid - 1;
     } else if (tag == -1 || entries[mid].tag == tag) {
       if (tag == -1) {
-        while (mid > 0 && entries[mid - 1].text == stored) --mid;
+        while (mid > 0 && entries.TextAt(mid - 1) == stored) --mid;
       }
       return mid;
     } else if (entries[mid].tag < tag) {
@@ -113,30 +114,14 @@ int SearchBucket(const std::vector<DictEntry>& entries, std::string_view stored,
   return -1;
 }
 
-std::string Offset(std::size_t offset) {
-  return "byte offset " + std::to_string(offset);
-}
-
 }  // namespace
-
-bool IsStrictlySorted(const std::vector<DictEntry>& entries) {
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    const int cmp = entries[i - 1].text.compare(entries[i].text);
-    if (cmp > 0 || (cmp == 0 && entries[i - 1].tag >= entries[i].tag)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 CDictionary::CDictionary() : contents_(EmptyContents()) {}
 
 CDictionary::~CDictionary() = default;
 
 std::shared_ptr<const CDictionary::Contents> CDictionary::EmptyContents() {
-  auto empty = std::make_shared<Contents>();
-  empty->buckets.resize(kBucketCount);
-  return empty;
+  return std::make_shared<Contents>();
 }
 
 void CDictionary::Clear() {
@@ -157,7 +142,7 @@ void CDictionary::IndexPrefixes() {
   prefixIndex_ = true;
   if (loaded_) {
     auto fresh = std::make_shared<Contents>(*contents_);
-    fresh->index.Build(fresh->buckets, true);
+    fresh->index.Build(fresh->entries, true);
     contents_ = std::move(fresh);
   }
 }
@@ -174,12 +159,12 @@ void CDictionary::SkipIndex() {
 }
 
 int CDictionary::Find(int bucket, std::string_view stored, int tag) const {
-  const std::vector<DictEntry>& entries = contents_->buckets[bucket];
+  const DictBucket entries = contents_->entries.Bucket(bucket);
   if (!contents_->index.indexed(bucket)) {
     return SearchBucket(entries, stored, tag, nullptr);
   }
   WordRun run;
-  if (!contents_->index.Find(contents_->buckets, bucket, stored, &run) ||
+  if (!contents_->index.Find(entries, bucket, stored, &run) ||
       run.count == 0) {
     return -1;
   }
@@ -198,7 +183,7 @@ bool CDictionary::ProbeWord(const char* word, std::size_t length, int* bucket,
   const std::size_t prefixLength = *bucket == kDelimiterBucket ? 0 : 2;
   if (length < prefixLength) return false;
   *run = WordRun();
-  contents_->index.Find(contents_->buckets, *bucket,
+  contents_->index.Find(contents_->entries.Bucket(*bucket), *bucket,
               std::string_view(word + prefixLength, length - prefixLength),
               run);
   return true;
@@ -214,94 +199,34 @@ bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
 
 bool CDictionary::ReadBytes(std::string_view bytes, std::string* error) {
   Clear();
-  const std::size_t size = bytes.size();
-  std::size_t pos = 0;
   auto fresh = std::make_shared<Contents>();
-  fresh->buckets.resize(kBucketCount);
-  auto fail = [&](const std::string& message) {
-    Clear();
-    if (error != nullptr) *error = message;
+  if (!fresh->entries.Parse(bytes, error)) return false;
+  if (hashIndex_) fresh->index.Build(fresh->entries, prefixIndex_);
+  contents_ = std::move(fresh);
+  loaded_ = true;
+  return true;
+}
+
+void CDictionary::SaveTables(CTableWriter* out) const {
+  contents_->entries.SaveTables(out);
+  if (hashIndex_) contents_->index.SaveTables(out);
+}
+
+bool CDictionary::LoadTables(CTableReader* in, const char* what) {
+  Clear();
+  auto fresh = std::make_shared<Contents>();
+  if (!fresh->entries.LoadTables(in, what)) return false;
+  if (hashIndex_ &&
+      !fresh->index.LoadTables(in, fresh->entries, prefixIndex_)) {
     return false;
-  };
-  for (int b = 0; b < kBucketCount; ++b) {
-    if (size - pos < 4) {
-      return fail("file ends at " + Offset(size) +
-                  " while reading the entry count of bucket " +
-                  std::to_string(b) + " of " + std::to_string(kBucketCount));
-    }
-    int count = LoadInt32(bytes, pos);
-    pos += 4;
-    if (count < 0) {
-      return fail("negative entry count " + std::to_string(count) +
-                  " for bucket " + std::to_string(b) + " at " +
-                  Offset(pos - 4));
-    }
-    if (count == 0) continue;  // an empty bucket
-    // Every entry takes at least 12 bytes, so a count the rest of the file
-    // cannot hold is refused before anything is allocated for it.
-    if (static_cast<std::size_t>(count) > (size - pos) / 12) {
-      return fail("bucket " + std::to_string(b) + " at " + Offset(pos - 4) +
-                  " claims " + std::to_string(count) +
-                  " entries, more than the file can hold: it ends at " +
-                  Offset(size));
-    }
-    std::vector<DictEntry>& entries = fresh->buckets[b];
-    entries.resize(count);
-    std::size_t prefixLength = b == kDelimiterBucket ? 0 : 2;
-    for (int e = 0; e < count; ++e) {
-      std::size_t entryStart = pos;
-      if (size - pos < 12) {
-        return fail("file ends at " + Offset(size) + " inside entry " +
-                    std::to_string(e) + " of bucket " + std::to_string(b));
-      }
-      int frequency = LoadInt32(bytes, pos);
-      int length = LoadInt32(bytes, pos + 4);
-      int tag = LoadInt32(bytes, pos + 8);
-      pos += 12;
-      if (length < 0) {
-        return fail("negative text length " + std::to_string(length) +
-                    " at " + Offset(entryStart + 4) + " (entry " +
-                    std::to_string(e) + " of bucket " + std::to_string(b) +
-                    ")");
-      }
-      if (static_cast<std::size_t>(length) > size - pos) {
-        return fail("text of " + std::to_string(length) + " bytes at " +
-                    Offset(pos) + " (entry " + std::to_string(e) +
-                    " of bucket " + std::to_string(b) +
-                    ") runs past the end of the file at " + Offset(size));
-      }
-      // Lookups hand out whole words in kMaxWordBytes buffers; a longer
-      // word could not be returned, so the file is refused.
-      if (prefixLength + length >= static_cast<std::size_t>(kMaxWordBytes)) {
-        return fail("word of " + std::to_string(prefixLength + length) +
-                    " bytes at " + Offset(entryStart) + " (entry " +
-                    std::to_string(e) + " of bucket " + std::to_string(b) +
-                    ") is longer than " + std::to_string(kMaxWordBytes - 1) +
-                    " bytes");
-      }
-      DictEntry& entry = entries[e];
-      entry.text.assign(bytes.substr(pos, length));
-      entry.tag = tag;
-      entry.frequency = frequency;
-      pos += length;
-    }
   }
-  if (pos != size) {
-    return fail(std::to_string(size - pos) + " bytes after the last bucket, "
-                "from " + Offset(pos) + ": not a dictionary file, or a "
-                "damaged one");
-  }
-  if (hashIndex_) fresh->index.Build(fresh->buckets, prefixIndex_);
   contents_ = std::move(fresh);
   loaded_ = true;
   return true;
 }
 
 bool CDictionary::HasWords() const {
-  for (const std::vector<DictEntry>& bucket : contents_->buckets) {
-    if (!bucket.empty()) return true;
-  }
-  return false;
+  return contents_->entries.EntryCount() > 0;
 }
 
 bool CDictionary::Load(const std::string& path, std::string* error) {
@@ -319,12 +244,13 @@ bool CDictionary::Load(const std::string& path, std::string* error) {
 }
 
 int CDictionary::AddWords(const std::vector<DictWord>& words) {
-  // The contents may be shared: the words go into a copy.
-  auto fresh = std::make_shared<Contents>(*contents_);
-  std::vector<std::vector<DictEntry>>& buckets = fresh->buckets;
-  std::vector<int> touched;
+  // The contents may be shared: the words go into new ones. Every touched
+  // bucket gets its stored entries followed by the new ones in their given
+  // order; the texts of new entries are the words' own until the new
+  // contents copy them.
+  std::vector<std::vector<DictEntry>> buckets(kBucketCount);
   std::vector<std::size_t> oldSizes(kBucketCount, 0);
-  std::vector<bool> isTouched(kBucketCount, false);
+  std::vector<bool> touched(kBucketCount, false);
   int applied = 0;
   for (const DictWord& w : words) {
     const int bucket = BucketOf(w.word.c_str());
@@ -334,39 +260,42 @@ int CDictionary::AddWords(const std::vector<DictWord>& words) {
       continue;
     }
     const std::size_t prefixLength = bucket == kDelimiterBucket ? 0 : 2;
-    if (!isTouched[bucket]) {
-      isTouched[bucket] = true;
-      oldSizes[bucket] = buckets[bucket].size();
-      touched.push_back(bucket);
+    if (!touched[bucket]) {
+      touched[bucket] = true;
+      const DictBucket stored = contents_->entries.Bucket(bucket);
+      buckets[bucket].assign(stored.begin(), stored.end());
+      oldSizes[bucket] = stored.size();
     }
-    buckets[bucket].push_back(
-        {w.word.substr(prefixLength), w.tag, w.frequency});
+    buckets[bucket].push_back(DictEntry{
+        std::string_view(w.word).substr(prefixLength), w.tag, w.frequency});
     ++applied;
   }
   const auto less = [](const DictEntry& a, const DictEntry& b) {
-    const int cmp = std::string_view(a.text).compare(b.text);
+    const int cmp = a.text.compare(b.text);
     return cmp != 0 ? cmp < 0 : a.tag < b.tag;
   };
   const auto same = [](const DictEntry& a, const DictEntry& b) {
     return a.tag == b.tag && a.text == b.text;
   };
-  for (const int bucket : touched) {
+  for (int bucket = 0; bucket < kBucketCount; ++bucket) {
+    if (!touched[bucket]) continue;
     std::vector<DictEntry>& entries = buckets[bucket];
-    // The stored entries come first and the new ones follow in their given
-    // order; a stable sort keeps that order among equal keys, so the last
-    // of each run of equal keys is the one to keep.
+    // A stable sort keeps the given order among equal keys, so the last of
+    // each run of equal keys is the one to keep.
     std::stable_sort(entries.begin() + oldSizes[bucket], entries.end(), less);
     std::inplace_merge(entries.begin(), entries.begin() + oldSizes[bucket],
                        entries.end(), less);
     std::size_t out = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (i + 1 < entries.size() && same(entries[i], entries[i + 1])) continue;
-      if (out != i) entries[out] = std::move(entries[i]);
-      ++out;
+      entries[out++] = entries[i];
     }
     entries.resize(out);
-    if (hashIndex_) fresh->index.IndexBucket(buckets, bucket);
   }
+  auto fresh = std::make_shared<Contents>();
+  fresh->entries = contents_->entries.WithBuckets(touched, buckets);
+  fresh->index = contents_->index;
+  if (hashIndex_) fresh->index.Rebuild(fresh->entries, touched);
   contents_ = std::move(fresh);
   return applied;
 }
@@ -387,8 +316,9 @@ int CDictionary::WordFrequencyOf(std::string_view word, int tag) const {
   bool done = false;
   if (LocateUntrimmed(word, &location, &done)) {
     const int found = Find(location.bucket, location.stored, tag);
-    return found >= 0 ? contents_->buckets[location.bucket][found].frequency
-                      : 0;
+    return found >= 0
+               ? contents_->entries.Bucket(location.bucket)[found].frequency
+               : 0;
   }
   if (done) return 0;
   WordCopy copy(word);
@@ -420,7 +350,9 @@ int CDictionary::WordFrequency(char* word, int tag) const {
   Location location;
   if (!LocateWord(word, &location)) return 0;
   const int found = Find(location.bucket, location.stored, tag);
-  return found >= 0 ? contents_->buckets[location.bucket][found].frequency : 0;
+  return found >= 0
+             ? contents_->entries.Bucket(location.bucket)[found].frequency
+             : 0;
 }
 
 bool CDictionary::ListTags(char* word, int* tags, int* frequencies,
@@ -437,12 +369,12 @@ bool CDictionary::ListLocated(int bucket, std::string_view stored, int* tags,
                               int* count) const {
   *count = 0;
   const Location location{bucket, stored, std::string_view()};
-  const std::vector<DictEntry>& entries = contents_->buckets[location.bucket];
+  const DictBucket entries = contents_->entries.Bucket(location.bucket);
   if (contents_->index.indexed(location.bucket)) {
     // The index knows the run of entries holding the text.
     WordRun run;
-    if (!contents_->index.Find(contents_->buckets, location.bucket,
-                               location.stored, &run) ||
+    if (!contents_->index.Find(entries, location.bucket, location.stored,
+                               &run) ||
         run.count == 0) {
       return false;
     }
@@ -458,7 +390,7 @@ bool CDictionary::ListLocated(int bucket, std::string_view stored, int* tags,
   if (found < 0) return false;
   int n = 0;
   for (std::size_t i = found; i < entries.size() && n < capacity; ++i) {
-    if (entries[i].text != location.stored) break;
+    if (entries.TextAt(i) != location.stored) break;
     tags[n] = entries[i].tag;
     frequencies[n] = entries[i].frequency;
     ++n;
@@ -471,18 +403,18 @@ bool CDictionary::FirstWordWithPrefix(char* text, char* word, int* tag) const {
   *tag = -1;
   Location location;
   if (!LocateWord(text, &location)) return false;
-  const std::vector<DictEntry>& entries = contents_->buckets[location.bucket];
+  const DictBucket entries = contents_->entries.Bucket(location.bucket);
   int start = 0;
   int found = SearchBucket(entries, location.stored, -1, &start);
   std::size_t i = found >= 0 ? found : start;
   // Entries are in byte order: skip those smaller than the text; the next
   // one is the only candidate for beginning with it.
   while (i < entries.size() &&
-         std::string_view(entries[i].text).compare(location.stored) < 0) {
+         entries.TextAt(i).compare(location.stored) < 0) {
     ++i;
   }
   bool match = i < entries.size() &&
-               std::string_view(entries[i].text).starts_with(location.stored);
+               entries.TextAt(i).starts_with(location.stored);
   // `word` may be the same buffer as `text`, so the kept character is copied
   // out before `word` is written.
   char prefix[2] = {0, 0};
@@ -492,7 +424,7 @@ bool CDictionary::FirstWordWithPrefix(char* text, char* word, int* tag) const {
     word[0] = 0;
     return false;
   }
-  const std::string& stored = entries[i].text;
+  const std::string_view stored = entries.TextAt(i);
   std::memcpy(word, prefix, prefixLength);
   std::memcpy(word + prefixLength, stored.data(), stored.size());
   word[prefixLength + stored.size()] = 0;

@@ -10,7 +10,9 @@
 // Lookups take the caller's zero-terminated buffer and trim leading and
 // trailing spaces from it in place, whatever the outcome. They go through a
 // hash index (CWordIndex) built at load, and through a binary search in a
-// bucket that is not strictly sorted, with the same answers.
+// bucket that is not strictly sorted, with the same answers. The entries
+// and the index are flat arrays (CDictEntries), built from the file or
+// read in place from compiled tables (LoadTables).
 //
 // Thread-safety: loading, Clear, IndexPrefixes, SkipIndex, AddWords and ShareFrom need
 // exclusive access to the object; the lookups are const and may run
@@ -24,19 +26,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/lexicon/dict_entries.h"
 #include "engine/lexicon/word_index.h"
 
 namespace veldra {
-
-constexpr int kBucketCount = 6768;
-constexpr int kDelimiterBucket = 3755;
-constexpr int kMaxWordBytes = 100;  // word buffers, terminator included
-
-struct DictEntry {
-  std::string text;  // stored text: without the first character in a Chinese bucket
-  int tag = 0;
-  int frequency = 0;
-};
 
 // A whole word (its first character included) with one tag and frequency,
 // as handed to CDictionary::AddWords.
@@ -45,11 +38,6 @@ struct DictWord {
   int tag = 0;
   int frequency = 0;
 };
-
-// Whether `entries` are sorted by (text, tag) with no pair twice: then a
-// lookup of a text and tag in them finds the one entry holding both, and
-// the index covers their bucket.
-bool IsStrictlySorted(const std::vector<DictEntry>& entries);
 
 class CDictionary {
  public:
@@ -71,6 +59,13 @@ class CDictionary {
   bool Load(const std::string& path, std::string* error = nullptr);
   void Clear();
   bool loaded() const { return loaded_; }
+  // The entries and (when the dictionary keeps one) the index as tables
+  // (engine/lexicon/table_file.h), and back: LoadTables reads them in place
+  // instead of a .dct file, every offset checked (false, the reader's error
+  // naming `what`, when they are malformed or carry another kind of
+  // index; the dictionary is then empty).
+  void SaveTables(CTableWriter* out) const;
+  bool LoadTables(CTableReader* in, const char* what);
   // Indexes every prefix of every word too (now, and at every later load),
   // which makes ProbeWord and FirstWordWithPrefix one hash probe each.
   void IndexPrefixes();
@@ -119,8 +114,12 @@ class CDictionary {
   static int BucketOf(const char* word);
   // The first character restored in front of a bucket's stored text.
   static std::string BucketPrefix(int bucket);
-  const std::vector<DictEntry>& Bucket(int bucket) const {
-    return contents_->buckets[bucket];
+  DictBucket Bucket(int bucket) const {
+    return contents_->entries.Bucket(bucket);
+  }
+  // Whether this dictionary reads the same contents as `other` (ShareFrom).
+  bool SharesContentsWith(const CDictionary& other) const {
+    return contents_ == other.contents_;
   }
   // Makes this dictionary read the entries and index of `other` without
   // copying them: loaded data is immutable, so dictionaries of segmenters
@@ -140,7 +139,7 @@ class CDictionary {
 
   // The entries by bucket and their index, never changed once built.
   struct Contents {
-    std::vector<std::vector<DictEntry>> buckets;
+    CDictEntries entries;
     CWordIndex index;
   };
   static std::shared_ptr<const Contents> EmptyContents();

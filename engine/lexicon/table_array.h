@@ -4,7 +4,9 @@
 // reads its compiled tables in place that way: no copy, no zero-filled
 // buffer, and the pages shared by every process that maps the same file.
 // Own() turns a view into a copy of its own before the first change, so
-// code that builds or extends a table works the same on both.
+// code that builds or extends a table works the same on both. `Alloc` is
+// the allocator of the array's own elements (LargeTableAllocator for the
+// large ones, engine/lexicon/large_table.h).
 //
 // Thread-safety: the const members may run concurrently; Own() needs
 // exclusive access.
@@ -18,7 +20,7 @@
 
 namespace veldra {
 
-template <typename T>
+template <typename T, typename Alloc = std::allocator<T>>
 class CTableArray {
  public:
   CTableArray() = default;
@@ -26,7 +28,7 @@ class CTableArray {
   CTableArray(const T* data, std::size_t count,
               std::shared_ptr<const void> keeper)
       : view_(data), viewSize_(count), keeper_(std::move(keeper)) {}
-  explicit CTableArray(std::vector<T> own) : own_(std::move(own)) {}
+  explicit CTableArray(std::vector<T, Alloc> own) : own_(std::move(own)) {}
 
   const T* data() const { return view_ != nullptr ? view_ : own_.data(); }
   std::size_t size() const {
@@ -40,7 +42,7 @@ class CTableArray {
   bool IsView() const { return view_ != nullptr; }
 
   // The elements as a vector to change; a view is copied into it first.
-  std::vector<T>& Own() {
+  std::vector<T, Alloc>& Own() {
     if (view_ != nullptr) {
       own_.assign(view_, view_ + viewSize_);
       view_ = nullptr;
@@ -51,7 +53,7 @@ class CTableArray {
   }
 
  private:
-  std::vector<T> own_;
+  std::vector<T, Alloc> own_;
   const T* view_ = nullptr;  // when a view: viewSize_ elements
   std::size_t viewSize_ = 0;
   std::shared_ptr<const void> keeper_;  // what keeps view_ valid

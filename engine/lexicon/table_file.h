@@ -26,7 +26,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -49,13 +48,13 @@ class CTableWriter {
   }
 
   void PutUint64(std::uint64_t value) { Append(&value, sizeof value); }
-  template <typename T>
-  void PutArray(const std::vector<T>& values) {
+  template <typename T, typename A>
+  void PutArray(const std::vector<T, A>& values) {
     static_assert(std::is_trivially_copyable_v<T>, "plain table elements");
     PutArrayBytes(sizeof(T), values.size(), values.data());
   }
-  template <typename T>
-  void PutArray(const CTableArray<T>& values) {
+  template <typename T, typename A>
+  void PutArray(const CTableArray<T, A>& values) {
     static_assert(std::is_trivially_copyable_v<T>, "plain table elements");
     PutArrayBytes(sizeof(T), values.size(), values.data());
   }
@@ -93,20 +92,20 @@ class CTableReader {
   }
   // An array as a view where the reader has a keeper and the elements are
   // aligned for T; otherwise as a copy.
-  template <typename T>
-  bool GetArray(CTableArray<T>* values, const char* what) {
+  template <typename T, typename A>
+  bool GetArray(CTableArray<T, A>* values, const char* what) {
     static_assert(std::is_trivially_copyable_v<T>, "plain table elements");
     std::string_view span;
     if (!GetArrayBytes(sizeof(T), what, &span)) return false;
     const std::size_t count = span.size() / sizeof(T);
     if (keeper_ != nullptr &&
         reinterpret_cast<std::uintptr_t>(span.data()) % alignof(T) == 0) {
-      *values = CTableArray<T>(reinterpret_cast<const T*>(span.data()), count,
-                               keeper_);
+      *values = CTableArray<T, A>(reinterpret_cast<const T*>(span.data()),
+                                  count, keeper_);
     } else {
-      std::vector<T> copy(count);
+      std::vector<T, A> copy(count);
       if (count > 0) std::memcpy(copy.data(), span.data(), span.size());
-      *values = CTableArray<T>(std::move(copy));
+      *values = CTableArray<T, A>(std::move(copy));
     }
     return true;
   }

@@ -221,7 +221,7 @@ void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
       if (run.count == 0 && !run.extends) return;
       if (run.count > 0) {
         stored = true;
-        const std::vector<DictEntry>& entries = coreDictionary.Bucket(bucket);
+        const DictBucket entries = coreDictionary.Bucket(bucket);
         const int n = std::min(run.count, kMaxListedWordTags);
         for (int t = 0; t < n; ++t) sum += entries[run.first + t].frequency;
         wordTag = n == 1 ? entries[run.first].tag : 0;

@@ -1,6 +1,7 @@
 #include "engine/tagging/pos_tagger.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,21 +78,33 @@ uint32_t CPosTagger::Model::Keep(const PosWeight* begin,
                                  const PosWeight* end) {
   const auto count = static_cast<uint32_t>(end - begin);
   if (Dense(count)) {
-    const size_t row = dense.size() / static_cast<size_t>(width);
-    dense.resize(dense.size() + static_cast<size_t>(width), 0);
+    std::vector<int16_t>& rows = dense.Own();
+    const size_t row = rows.size() / static_cast<size_t>(width);
+    rows.resize(rows.size() + static_cast<size_t>(width), 0);
     for (const PosWeight* w = begin; w != end; ++w) {
-      dense[row * static_cast<size_t>(width) + w->tag] = w->weight;
+      rows[row * static_cast<size_t>(width) + w->tag] = w->weight;
     }
     return static_cast<uint32_t>(row) << 8 | kDenseRow;
   }
-  const auto first = static_cast<uint32_t>(weights.size());
-  weights.insert(weights.end(), begin, end);
+  std::vector<PosWeight>& listed = weights.Own();
+  const auto first = static_cast<uint32_t>(listed.size());
+  listed.insert(listed.end(), begin, end);
   return first << 8 | count;
+}
+
+bool CPosTagger::Model::Holds(uint32_t where) const {
+  if (where == 0) return true;
+  const size_t first = where >> 8;
+  if ((where & 0xFF) == kDenseRow) {
+    return (first + 1) * static_cast<size_t>(width) <= dense.size();
+  }
+  return first + (where & 0xFF) <= weights.size();
 }
 
 void CPosTagger::Model::FindTagPairs() {
   const int count = static_cast<int>(tags.size()) + 1;
-  tagPairs.assign(static_cast<size_t>(count) * count * kPosTagPairFeatures, 0);
+  std::vector<uint32_t>& pairs = tagPairs.Own();
+  pairs.assign(static_cast<size_t>(count) * count * kPosTagPairFeatures, 0);
   // The pair features read no word: any one will do.
   std::vector<PosWordFacts> padded;
   const PosWordFacts word;
@@ -104,7 +117,7 @@ void CPosTagger::Model::FindTagPairs() {
     for (int t1 = 0; t1 < count; ++t1) {
       TagFeatures(padded, 0, handle(t1), handle(t2), keys);
       for (int f = 0; f < kPosTagPairFeatures; ++f) {
-        tagPairs[PairAt(t2, t1) + f] = Find(keys[f]);
+        pairs[PairAt(t2, t1) + f] = Find(keys[f]);
       }
     }
   }
@@ -144,7 +157,7 @@ bool CPosTagger::Load(const std::string& path, std::string* error) {
     return fail("bad weight scale");
   }
   if (tagCount > kMaxTags) return fail("bad tag count");
-  std::vector<int32_t>& tags = model->tags;
+  std::vector<int32_t>& tags = model->tags.Own();
   tags.resize(tagCount);
   for (int32_t& tag : tags) {
     uint32_t v = 0;
@@ -215,7 +228,8 @@ bool CPosTagger::Load(const std::string& path, std::string* error) {
   int bits = 0;
   while ((size_t{1} << bits) < tableSize) ++bits;
   model->shift = 64 - bits;
-  model->table.assign(tableSize, Slot{});
+  LargeVector<Slot>& table = model->table.Own();
+  table.assign(tableSize, Slot{});
   model->width = std::max<int>(
       kDenseBlock, (static_cast<int>(tagCount) + kDenseBlock - 1) /
                        kDenseBlock * kDenseBlock);
@@ -228,14 +242,14 @@ bool CPosTagger::Load(const std::string& path, std::string* error) {
       listed += count;
     }
   }
-  model->weights.reserve(listed);
-  model->dense.reserve(rows * static_cast<size_t>(model->width));
+  model->weights.Own().reserve(listed);
+  model->dense.Own().reserve(rows * static_cast<size_t>(model->width));
   for (uint32_t k = 0, begin = 0; k < featureCount; begin = ends[k++]) {
     const uint32_t where =
         model->Keep(weights.data() + begin, weights.data() + ends[k]);
     size_t i = SlotOf(keys[k], model->shift);
-    while (model->table[i].weights != 0) i = (i + 1) & (tableSize - 1);
-    model->table[i] = Slot{static_cast<uint32_t>(keys[k]), where};
+    while (table[i].weights != 0) i = (i + 1) & (tableSize - 1);
+    table[i] = Slot{static_cast<uint32_t>(keys[k]), where};
   }
   model->FindTagPairs();
   data_ = std::move(model);
@@ -263,6 +277,74 @@ bool CPosTagger::Write(const Weights& model, const std::string& path,
   return WriteWholeFile(path, bytes, error);
 }
 
+void CPosTagger::SaveTables(CTableWriter* out) const {
+  if (data_ == nullptr) return;
+  const Model& model = *data_;
+  uint64_t scaleBits = 0;
+  std::memcpy(&scaleBits, &model.scale, sizeof scaleBits);
+  out->PutUint64(scaleBits);
+  out->PutUint64(static_cast<uint64_t>(model.width));
+  out->PutArray(model.tags);
+  out->PutArray(model.weights);
+  out->PutArray(model.dense);
+  out->PutArray(model.table);
+  out->PutArray(model.tagPairs);
+}
+
+bool CPosTagger::LoadTables(CTableReader* in) {
+  Clear();
+  auto model = std::make_shared<Model>();
+  uint64_t scaleBits = 0, width = 0;
+  if (!in->GetUint64(&scaleBits, "the tagger's scale") ||
+      !in->GetUint64(&width, "the tagger's row width") ||
+      !in->GetArray(&model->tags, "the tagger's tags") ||
+      !in->GetArray(&model->weights, "the tagger's weights") ||
+      !in->GetArray(&model->dense, "the tagger's dense rows") ||
+      !in->GetArray(&model->table, "the tagger's slots") ||
+      !in->GetArray(&model->tagPairs, "the tagger's tag pairs")) {
+    return false;
+  }
+  std::memcpy(&model->scale, &scaleBits, sizeof model->scale);
+  const CTableArray<int32_t>& tags = model->tags;
+  const size_t tagCount = tags.size();
+  if (!(model->scale > 0) || model->scale > 1e12 || tagCount > kMaxTags ||
+      width % kDenseBlock != 0 || width < tagCount || width < kDenseBlock ||
+      width > kMaxTags + kDenseBlock || model->dense.size() % width != 0) {
+    return in->Fail("the tagger's scale, tags or rows out of range");
+  }
+  for (size_t t = 0; t < tagCount; ++t) {
+    if (tags[t] <= (t == 0 ? 0 : tags[t - 1])) {
+      return in->Fail("the tagger's tags out of order");
+    }
+  }
+  model->width = static_cast<int>(width);
+  for (const PosWeight& weight : model->weights) {
+    if (weight.tag >= tagCount) return in->Fail("a tagger weight of no tag");
+  }
+  const auto& table = model->table;
+  if (table.size() < 2 ||
+      !IsProbeTable(table, [](const Slot& s) { return s.weights == 0; })) {
+    return in->Fail("the tagger's slots are no table");
+  }
+  model->shift = 64 - std::countr_zero(table.size());
+  for (const Slot& slot : table) {
+    if (!model->Holds(slot.weights)) {
+      return in->Fail("a tagger slot of weights past the tables");
+    }
+  }
+  if (model->tagPairs.size() !=
+      (tagCount + 1) * (tagCount + 1) * kPosTagPairFeatures) {
+    return in->Fail("the tagger's tag pairs are no table of its tags");
+  }
+  for (const uint32_t where : model->tagPairs) {
+    if (!model->Holds(where)) {
+      return in->Fail("a tagger tag pair of weights past the tables");
+    }
+  }
+  data_ = std::move(model);
+  return true;
+}
+
 uint32_t CPosTagger::Model::Find(uint64_t key) const {
   const size_t mask = table.size() - 1;
   const uint32_t check = static_cast<uint32_t>(key);
@@ -278,7 +360,7 @@ void CPosTagger::Model::Prefetch(uint64_t key) const {
 
 int CPosTagger::TagIndex(int tag) const {
   if (data_ == nullptr) return -1;
-  const std::vector<int32_t>& tags = data_->tags;
+  const CTableArray<int32_t>& tags = data_->tags;
   auto it = std::lower_bound(tags.begin(), tags.end(), tag);
   return it != tags.end() && *it == tag ? static_cast<int>(it - tags.begin())
                                         : -1;
@@ -408,7 +490,7 @@ void CPosTagger::TagResult(WordItem* items, const CDictionary& dictionary,
       model.Prefetch(all[i * kPosStaticFeatures + f]);
     }
   }
-  const std::vector<int32_t>& tagTable = model.tags;
+  const CTableArray<int32_t>& tagTable = model.tags;
   auto handle = [&](int index) {
     return index == 0 ? kPosNoTag : tagTable[index - 1];
   };

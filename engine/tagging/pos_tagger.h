@@ -19,6 +19,8 @@
 
 #include "engine/lexicon/dictionary.h"
 #include "engine/lexicon/large_table.h"
+#include "engine/lexicon/table_array.h"
+#include "engine/lexicon/table_file.h"
 #include "engine/segment/word_item.h"
 #include "engine/tagging/pos_features.h"
 #include "engine/tagging/word_records.h"
@@ -61,6 +63,14 @@ class CPosTagger {
                     std::string* error);
   void Clear();
   const std::string& missingFile() const { return missingFile_; }
+  // The loaded model as tables (engine/lexicon/table_file.h), and back, in
+  // place: a model read is checked (its tags, every slot of the table and
+  // every tag pair naming weights inside the weight tables, a table that
+  // ends its probes) and tags as the one written; false, with the reader's
+  // error, when the tables are malformed. SaveTables of an empty tagger
+  // writes nothing.
+  void SaveTables(CTableWriter* out) const;
+  bool LoadTables(CTableReader* in);
   // Without a model, or with one without tags, nothing is tagged.
   bool empty() const { return data_ == nullptr || data_->tags.empty(); }
   // Shares `other`'s loaded contents, which never change after loading.
@@ -97,18 +107,19 @@ class CPosTagger {
   // read into the table.
   struct Model {
     double scale = 1;
-    std::vector<int32_t> tags;
-    std::vector<PosWeight> weights;  // by feature, then by tag
+    CTableArray<int32_t> tags;
+    CTableArray<PosWeight> weights;  // by feature, then by tag
     // The features with weights for many tags (the common ones, which
     // every word has) have a row of `width` weights, one per tag index,
     // added a block of tags at a time.
-    std::vector<int16_t> dense;
+    CTableArray<int16_t> dense;
     int width = 0;  // the tags rounded up to a whole block
-    LargeVector<Slot> table;  // open addressing, a power of two
+    // Open addressing, a power of two.
+    CTableArray<Slot, LargeTableAllocator<Slot>> table;
     int shift = 64;
     // Find of the kPosTagPairFeatures of each pair of tags (PairAt): the
     // tag features every word looks up, found once.
-    std::vector<uint32_t> tagPairs;
+    CTableArray<uint32_t> tagPairs;
     // The weights of `key` as first << 8 | count, or 0.
     uint32_t Find(uint64_t key) const;
     void Prefetch(uint64_t key) const;
@@ -129,6 +140,8 @@ class CPosTagger {
     // Keeps the weights of a feature, in the list or as a dense row, and
     // says where they are as Find does.
     uint32_t Keep(const PosWeight* begin, const PosWeight* end);
+    // Whether `where` (as Find gives it) names weights inside the tables.
+    bool Holds(uint32_t where) const;
   };
   // The facts of the dictionary's tags of `text`.
   static PosTagFacts LookUpTags(std::string_view text,

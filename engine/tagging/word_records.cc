@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kMaxCandidates = std::size_t{1} << 24;
 constexpr int kMaxRecordListed = 1 << 7;
 
-// Calls visit(text, first, count) for every run of entries of `dictionary`
+// Calls visit(text, entries) for every run of entries of `dictionary`
 // holding one word that a lookup of its whole text reaches: every word of
 // a Chinese bucket, and the words of the delimiter bucket that begin with
 // a delimiter.
@@ -22,20 +22,20 @@ template <typename Visit>
 void ForEachWord(const CDictionary& dictionary, Visit visit) {
   char text[2 + kMaxWordBytes];
   for (int b = 0; b < kBucketCount; ++b) {
-    const std::vector<DictEntry>& entries = dictionary.Bucket(b);
+    const DictBucket entries = dictionary.Bucket(b);
     if (entries.empty()) continue;
     const std::string prefix = CDictionary::BucketPrefix(b);
     std::memcpy(text, prefix.data(), prefix.size());
     for (std::size_t i = 0; i < entries.size();) {
-      const std::string& stored = entries[i].text;
+      const std::string_view stored = entries.TextAt(i);
       std::size_t j = i + 1;
-      while (j < entries.size() && entries[j].text == stored) ++j;
+      while (j < entries.size() && entries.TextAt(j) == stored) ++j;
       std::memcpy(text + prefix.size(), stored.data(), stored.size());
       text[prefix.size() + stored.size()] = 0;
       if (b != kDelimiterBucket ||
           CDictionary::BucketOf(text) == kDelimiterBucket) {
         visit(std::string_view(text, prefix.size() + stored.size()),
-              entries.data() + i, static_cast<int>(j - i));
+              entries.Slice(i, j - i));
       }
       i = j;
     }
@@ -46,9 +46,9 @@ void ForEachWord(const CDictionary& dictionary, Visit visit) {
 std::size_t CountTexts(const CDictionary& dictionary) {
   std::size_t texts = 0;
   for (int b = 0; b < kBucketCount; ++b) {
-    const std::vector<DictEntry>& entries = dictionary.Bucket(b);
+    const DictBucket entries = dictionary.Bucket(b);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      texts += i == 0 || entries[i].text != entries[i - 1].text;
+      texts += i == 0 || entries.TextAt(i) != entries.TextAt(i - 1);
     }
   }
   return texts;
@@ -120,7 +120,8 @@ struct CoreFacts {
   PosTagNumbers* posNumbers;
   std::vector<PosCandidate>* posCandidates;
 
-  void Set(const DictEntry* entries, int count, LexicalRecord* record) const {
+  void Set(const DictBucket& entries, LexicalRecord* record) const {
+    const int count = static_cast<int>(entries.size());
     // The trained tagger's facts: the tags as a lookup lists them, in order.
     int tags[kMaxPosDictionaryTags];
     int frequencies[kMaxPosDictionaryTags];
@@ -142,7 +143,7 @@ struct CoreFacts {
     record->posFirst = static_cast<std::uint32_t>(posCandidates->size());
     record->posCount = static_cast<std::uint32_t>(count);
     for (int k = 0; k < count; ++k) {
-      const DictEntry& entry = entries[k];
+      const DictEntry entry = entries[k];
       const double cost =
           k < listed ? std::log(posContext->TagFrequency(entry.tag) +
                                 static_cast<double>(listed)) -
@@ -154,26 +155,31 @@ struct CoreFacts {
 };
 
 // The run of entries of a sorted `dictionary` holding `word` whole, as
-// ForEachWord visits it (its first entry; *count 0 when there is none), for
-// a word CDictionary::AddWords would take.
-const DictEntry* FindRun(const CDictionary& dictionary, const std::string& word,
-                         int* count) {
-  *count = 0;
+// ForEachWord visits it (empty when there is none), for a word
+// CDictionary::AddWords would take.
+DictBucket FindRun(const CDictionary& dictionary, const std::string& word) {
   const int bucket = CDictionary::BucketOf(word.c_str());
   if (bucket < 0 || word.size() >= static_cast<std::size_t>(kMaxWordBytes) ||
       word.find('\0') != std::string::npos) {
-    return nullptr;
+    return DictBucket();
   }
   const std::string_view stored =
       std::string_view(word).substr(bucket == kDelimiterBucket ? 0 : 2);
-  const std::vector<DictEntry>& entries = dictionary.Bucket(bucket);
-  auto first = std::lower_bound(
-      entries.begin(), entries.end(), stored,
-      [](const DictEntry& e, std::string_view t) { return e.text < t; });
-  auto last = first;
-  while (last != entries.end() && last->text == stored) ++last;
-  *count = static_cast<int>(last - first);
-  return *count > 0 ? &*first : nullptr;
+  const DictBucket entries = dictionary.Bucket(bucket);
+  std::size_t first = 0;
+  std::size_t count = entries.size();
+  while (count > 0) {  // the first entry not below `stored`
+    const std::size_t half = count / 2;
+    if (entries.TextAt(first + half) < stored) {
+      first += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  std::size_t last = first;
+  while (last < entries.size() && entries.TextAt(last) == stored) ++last;
+  return entries.Slice(first, last - first);
 }
 
 }  // namespace
@@ -198,8 +204,9 @@ void CWordRecords::AddCore(const CDictionary& core,
   PosTagNumbers posNumbers(&posTags_);
   const CoreFacts facts{&posContext, maxListed, &posNumbers,
                         &posCandidates_.Own()};
-  ForEachWord(core, [&](std::string_view text, const DictEntry* entries,
-                        int count) { facts.Set(entries, count, &Intern(text)); });
+  ForEachWord(core, [&](std::string_view text, const DictBucket& entries) {
+    facts.Set(entries, &Intern(text));
+  });
 }
 
 void CWordRecords::UpdateCore(const CDictionary& core,
@@ -210,11 +217,10 @@ void CWordRecords::UpdateCore(const CDictionary& core,
   const CoreFacts facts{&posContext, maxListed, &posNumbers,
                         &posCandidates_.Own()};
   for (const DictWord& word : words) {
-    int count = 0;
-    const DictEntry* entries = FindRun(core, word.word, &count);
-    if (count == 0) continue;
+    const DictBucket entries = FindRun(core, word.word);
+    if (entries.empty()) continue;
     // The word's earlier tags stay behind, unread.
-    facts.Set(entries, count, &Intern(word.word));
+    facts.Set(entries, &Intern(word.word));
   }
 }
 
@@ -222,7 +228,8 @@ void CWordRecords::AddRoles(int kind, const RoleModel& model, int maxListed,
                             int splitRole) {
   const CContextStat& context = *model.context;
   ForEachWord(*model.dictionary, [&](std::string_view text,
-                                     const DictEntry* entries, int count) {
+                                     const DictBucket& entries) {
+    const int count = static_cast<int>(entries.size());
     LexicalRecord::Roles& roles = Intern(text).roles[kind - 1];
     const int n = std::min(count, maxListed);
     roles.first = static_cast<std::uint32_t>(candidates_.size());

@@ -80,7 +80,7 @@ std::vector<std::string> DictionaryWords(const CDictionary& dictionary) {
     if (b == kDelimiterBucket) continue;
     const std::string prefix = CDictionary::BucketPrefix(b);
     for (const DictEntry& entry : dictionary.Bucket(b)) {
-      const std::string word = prefix + entry.text;
+      const std::string word = prefix + std::string(entry.text);
       if (word.size() <= 8 && IsAllHanzi(word.c_str()) &&
           (words.empty() || words.back() != word)) {
         words.push_back(word);

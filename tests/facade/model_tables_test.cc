@@ -129,13 +129,15 @@ class SampleTablesTest : public ::testing::Test {
     EXPECT_NE(loaded.error.find(what), std::string::npos) << loaded.error;
   }
 
-  // A header for the sample folder, the records' mark (0: no records),
-  // and `tail`: the records, if marked, and a bigram table as the test
-  // writes them.
+  // A header for the sample folder, its dictionaries, the records' mark
+  // (0: no records), and `tail`: the records, if marked, and a bigram table
+  // as the test writes them.
   std::string WithHeader(const CTableWriter& tail, std::uint64_t mark = 0) {
     CTableWriter out;
     std::string error;
     EXPECT_TRUE(WriteTablesHeader(data_, &out, &error)) << error;
+    built_->coreDict().SaveTables(&out);
+    built_->bigramDict().SaveTables(&out);
     out.PutUint64(mark);
     return out.bytes() + tail.bytes();
   }
@@ -249,6 +251,7 @@ TEST_F(SampleTablesTest, TablesOutOfRangeAreRefused) {
     tail.PutArray(c.slots);
     tail.PutArray(c.pairs);
     tail.PutUint64(c.pairCount);
+    tail.PutUint64(0);  // no tagger's tables
     ExpectRefused(WithHeader(tail), c.what);
   }
 }
@@ -276,6 +279,7 @@ TEST_F(SampleTablesTest, RecordsOfMoreRoleCandidatesThanATaggerListsAreRefused) 
     tail.PutArray(std::vector<std::uint32_t>{0});
     tail.PutArray(std::vector<std::uint8_t>{0});
     CBigramTable().SaveTables(&tail);
+    tail.PutUint64(0);  // no tagger's tables
     if (listed > kMaxListedTags) {
       ExpectRefused(WithHeader(tail, 1), "more role candidates than a tagger");
       continue;

@@ -63,7 +63,7 @@ TEST_F(SegmenterTest, UserWordsMakeANewModel) {
   EXPECT_TRUE(derived->coreDict().ContainsWord(word, -1));
   std::strcpy(word, "很好");
   EXPECT_FALSE(base->coreDict().ContainsWord(word, -1));
-  EXPECT_EQ(&derived->bigramDict().Bucket(0), &base->bigramDict().Bucket(0));
+  EXPECT_TRUE(derived->bigramDict().SharesContentsWith(base->bigramDict()));
 
   CSegmenter before(base, STAGE_POS_TAG);
   CSegmenter after(derived, STAGE_POS_TAG);

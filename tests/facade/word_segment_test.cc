@@ -273,8 +273,8 @@ TEST_F(WordSegmentTest, SegmentersSharingOneModelAgree) {
     s->set_stageMask(7);
     ASSERT_TRUE(s->ShareResources(*model));
     EXPECT_TRUE(s->loaded());
-    EXPECT_EQ(&s->model().coreDict().Bucket(0),
-              &model->model().coreDict().Bucket(0))
+    EXPECT_TRUE(
+        s->model().coreDict().SharesContentsWith(model->model().coreDict()))
         << "the dictionary is shared, not copied";
   }
   model->ReleaseResources();

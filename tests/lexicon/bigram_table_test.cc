@@ -147,7 +147,7 @@ TEST(BigramTableTest, ShippedDataAnswersAsTheLookup) {
   for (int bucket = 0; bucket < kBucketCount; ++bucket) {
     const std::string prefix = CDictionary::BucketPrefix(bucket);
     for (const DictEntry& entry : dict.Bucket(bucket)) {
-      const std::string key = prefix + entry.text;
+      const std::string key = prefix + std::string(entry.text);
       for (std::size_t at = key.find('@'); at != std::string::npos;
            at = key.find('@', at + 1)) {
         check(key.substr(0, at), key.substr(at + 1));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -271,7 +272,7 @@ TEST(DictionarySearchTest, AgreesWithALinearScan) {
     ASSERT_TRUE(WriteDictionary(words, path, &error)) << error;
     CDictionary dict;
     ASSERT_TRUE(dict.Load(path, &error)) << error;
-    const std::vector<DictEntry>& bucket = dict.Bucket(kZhong);
+    const DictBucket bucket = dict.Bucket(kZhong);
     ASSERT_EQ(bucket.size(), static_cast<std::size_t>(size));
     for (std::size_t i = 1; i < bucket.size(); ++i) {
       ASSERT_TRUE(bucket[i - 1].text < bucket[i].text ||
@@ -288,10 +289,10 @@ TEST(DictionarySearchTest, AgreesWithALinearScan) {
       }
     }
     for (const std::string& query : queries) {
-      const DictEntry* first = nullptr;
+      std::optional<DictEntry> first;
       for (const DictEntry& e : bucket) {
         if (e.text.compare(0, query.size(), query) == 0) {
-          first = &e;
+          first = e;
           break;
         }
       }
@@ -300,9 +301,9 @@ TEST(DictionarySearchTest, AgreesWithALinearScan) {
       char word[kMaxWordBytes];
       int tag;
       bool found = dict.FirstWordWithPrefix(text, word, &tag);
-      ASSERT_EQ(found, first != nullptr) << size << " " << query;
-      if (first != nullptr) {
-        EXPECT_EQ(std::string(word), "中" + first->text);
+      ASSERT_EQ(found, first.has_value()) << size << " " << query;
+      if (first.has_value()) {
+        EXPECT_EQ(std::string(word), "中" + std::string(first->text));
         EXPECT_EQ(tag, first->tag);
       }
       for (int t = -1; t <= 3; ++t) {

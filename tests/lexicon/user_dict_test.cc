@@ -218,8 +218,7 @@ TEST(DictionaryAddWordsTest, AddsUpdatesAndKeepsTheBucketsSearchable) {
   EXPECT_EQ(dict.WordFrequency(word, kTagN), 9);
   std::strcpy(word, "中");
   EXPECT_EQ(dict.WordFrequency(word, TagHandle('f')), 5);
-  const std::vector<DictEntry>& bucket =
-      dict.Bucket(CDictionary::BucketOf("中"));
+  const DictBucket bucket = dict.Bucket(CDictionary::BucketOf("中"));
   ASSERT_EQ(bucket.size(), 5u);
   for (size_t i = 1; i < bucket.size(); ++i) {
     const bool ordered =

@@ -1,6 +1,6 @@
 // The hash index behind the dictionary lookups: ProbeWord against a linear
-// scan, buckets the index must leave to the binary search, and words added
-// after loading.
+// scan, buckets the index must leave to the binary search, words added
+// after loading, and the entries and index as tables read in place.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -10,6 +10,8 @@
 
 #include "engine/lexicon/dictionary.h"
 #include "engine/lexicon/dictionary_writer.h"
+#include "engine/lexicon/table_file.h"
+#include "engine/lexicon/word_index.h"
 #include "engine/text/tag_handle.h"
 #include "gtest/gtest.h"
 #include "tests/lexicon/test_files.h"
@@ -20,7 +22,7 @@ namespace {
 constexpr int kZhong = 3619;  // 中
 
 // What a linear scan over a sorted bucket says about `stored`.
-WordRun ScanRun(const std::vector<DictEntry>& bucket, const std::string& stored) {
+WordRun ScanRun(const DictBucket& bucket, const std::string& stored) {
   WordRun run;
   for (std::size_t i = 0; i < bucket.size(); ++i) {
     if (bucket[i].text == stored) {
@@ -171,7 +173,7 @@ TEST(WordIndexTest, AddedWordsAreIndexed) {
     std::strcpy(word, c.word);
     EXPECT_EQ(dict.WordFrequency(word, c.tag), c.frequency) << c.word;
   }
-  const std::vector<DictEntry>& bucket = dict.Bucket(kZhong);
+  const DictBucket bucket = dict.Bucket(kZhong);
   int bucketOf = -1;
   WordRun run;
   ASSERT_TRUE(dict.ProbeWord("中国人", 6, &bucketOf, &run));
@@ -228,6 +230,233 @@ TEST(WordIndexTest, WithoutTheIndexTheAnswersStayTheSame) {
     int count = 0;
     ASSERT_TRUE(dict.ListTagsOf("中国", tags, frequencies, 4, &count));
     EXPECT_EQ(count, 2);
+  }
+}
+
+// Every lookup of `word` the engine makes, as one line.
+std::string Answers(const CDictionary& dict, const std::string& word) {
+  std::string line = word + ":";
+  char text[kMaxWordBytes];
+  char found[kMaxWordBytes];
+  int bucket = -1;
+  WordRun run;
+  if (dict.ProbeWord(word.c_str(), word.size(), &bucket, &run)) {
+    line += " probe " + std::to_string(run.first) + "+" +
+            std::to_string(run.count) + (run.extends ? " extends" : "");
+  }
+  std::strcpy(text, word.c_str());
+  int tag = -1;
+  if (dict.FirstWordWithPrefix(text, found, &tag)) {
+    line += " first " + std::string(found) + "/" + std::to_string(tag);
+  }
+  int tags[8], frequencies[8], count = 0;
+  dict.ListTagsOf(word, tags, frequencies, 8, &count);
+  for (int k = 0; k < count; ++k) {
+    line += " " + std::to_string(tags[k]) + "=" + std::to_string(frequencies[k]);
+  }
+  line += " n:" + std::to_string(dict.WordFrequencyOf(word, kTagN));
+  return line;
+}
+
+// A dictionary read from its tables in place (the entries and the prefix
+// index as views of the bytes) answers every lookup as the one loaded from
+// the file, and so do both after the same user words: words added copy
+// the viewed entries first.
+TEST(WordIndexTest, TablesAnswerAsTheFile) {
+  TempDir dir;
+  std::string error;
+  const std::string path = dir.File("d.dct");
+  ASSERT_TRUE(WriteDictionary({{"中国", kTagNs, 5},
+                               {"中国", kTagN, 2},
+                               {"中国人", kTagN, 4},
+                               {"中间", TagHandle('f'), 3},
+                               {"人民", kTagN, 8},
+                               {"，", kTagW, 9},
+                               {"……", kTagW, 1}},
+                              path, &error))
+      << error;
+  CDictionary built;
+  built.IndexPrefixes();
+  ASSERT_TRUE(built.Load(path, &error)) << error;
+  CTableWriter out;
+  built.SaveTables(&out);
+  // The reader's keeper makes the arrays views of these bytes.
+  auto bytes = std::make_shared<std::string>(out.bytes());
+  CTableReader in(*bytes, bytes);
+  CDictionary read;
+  read.IndexPrefixes();
+  ASSERT_TRUE(read.LoadTables(&in, "the dictionary")) << in.error();
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_TRUE(read.loaded());
+  const std::vector<std::string> words = {
+      "中", "中国", "中国人", "中国人民", "中间", "中华", "人", "人民",
+      "，", "，。", "……", "研究员", "研究", " 中国", "中国 "};
+  auto expectSame = [&](const CDictionary& a, const CDictionary& b) {
+    for (const std::string& word : words) {
+      EXPECT_EQ(Answers(a, word), Answers(b, word));
+    }
+  };
+  expectSame(read, built);
+  const std::vector<DictWord> added = {{"中国", kTagN, 7},
+                                       {"研究员", kTagN, 3},
+                                       {"中华", TagHandle('j'), 2}};
+  EXPECT_EQ(read.AddWords(added), built.AddWords(added));
+  expectSame(read, built);
+  EXPECT_EQ(Answers(read, "研究员"), "研究员: probe 0+1 first 研究员/" +
+                                      std::to_string(kTagN) + " " +
+                                      std::to_string(kTagN) + "=3 n:3");
+
+  // Without the index (a dictionary that skips it) the tables hold none.
+  CDictionary plain;
+  plain.SkipIndex();
+  ASSERT_TRUE(plain.Load(path, &error)) << error;
+  CTableWriter plainOut;
+  plain.SaveTables(&plainOut);
+  CTableReader plainIn(plainOut.bytes());
+  CDictionary plainRead;
+  plainRead.SkipIndex();
+  ASSERT_TRUE(plainRead.LoadTables(&plainIn, "the dictionary"))
+      << plainIn.error();
+  EXPECT_TRUE(plainIn.AtEnd());
+  for (const std::string& word : words) {
+    EXPECT_EQ(Answers(plainRead, word), Answers(plain, word));
+  }
+}
+
+// Entry tables whose buckets, offsets or lengths lie outside the arrays
+// are refused before anything reads them.
+TEST(WordIndexTest, RefusesEntryTablesOutOfRange) {
+  struct Tables {
+    std::vector<std::uint32_t> starts = std::vector<std::uint32_t>(kBucketCount + 1, 0);
+    std::vector<DictRecord> records;
+    std::vector<char> text = {'a', 'b', 'c'};
+  };
+  Tables good;
+  good.records = {{0, 1, kTagN, 5}, {1, 2, kTagN, 3}};
+  for (int b = kZhong + 1; b <= kBucketCount; ++b) good.starts[b] = 2;
+  auto load = [](const Tables& t, std::string* error) {
+    CTableWriter out;
+    out.PutArray(t.starts);
+    out.PutArray(t.records);
+    out.PutArray(t.text);
+    CTableReader in(out.bytes());
+    CDictEntries entries;
+    const bool ok = entries.LoadTables(&in, "the entries");
+    *error = in.error();
+    return ok;
+  };
+  std::string error;
+  EXPECT_TRUE(load(good, &error)) << error;
+  struct Case {
+    const char* what;
+    void (*change)(Tables*);
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a text past the blob", [](Tables* t) { t->records[1].text = 2; },
+       "outside the texts"},
+      {"a length past the blob", [](Tables* t) { t->records[0].length = ~0u; },
+       "outside the texts"},
+      {"a word too long for a lookup",
+       [](Tables* t) {
+         t->text.assign(200, 'x');
+         t->records[1].length = kMaxWordBytes - 2;
+       },
+       "too long"},
+      {"buckets out of order", [](Tables* t) { t->starts[kZhong + 2] = 1; },
+       "ends before it starts"},
+      {"a bucket past the entries",
+       [](Tables* t) { t->starts[1] = 9; }, "ends before it starts"},
+      {"buckets of other entries", [](Tables* t) { t->starts.back() = 1; },
+       "do not cover"},
+      {"too few buckets", [](Tables* t) { t->starts.pop_back(); },
+       "do not cover"},
+  };
+  for (const Case& c : cases) {
+    Tables tables = good;
+    c.change(&tables);
+    EXPECT_FALSE(load(tables, &error)) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+// Index tables that do not fit the entries they index (a slot past its
+// bucket or longer than its text, a probe that would not end) are refused.
+TEST(WordIndexTest, RefusesIndexTablesThatDoNotFitTheEntries) {
+  std::vector<bool> replaced(kBucketCount, false);
+  std::vector<std::vector<DictEntry>> buckets(kBucketCount);
+  replaced[kZhong] = true;
+  buckets[kZhong] = {{"国", kTagN, 5}, {"间", TagHandle('f'), 3}};
+  const CDictEntries entries = CDictEntries().WithBuckets(replaced, buckets);
+  // CWordIndex's slot: hash, first entry, run, key bytes (0xFF: empty),
+  // whether longer texts begin with the key.
+  struct Slot {
+    std::uint32_t hash, first;
+    std::uint16_t count;
+    std::uint8_t length, extends;
+  };
+  const Slot empty = {0, 0, 0, 0xFF, 0};
+  struct Tables {
+    std::uint64_t prefixes = 0;
+    std::vector<std::uint32_t> starts = std::vector<std::uint32_t>(kBucketCount + 1);
+    std::vector<Slot> slots;
+    std::vector<std::uint8_t> unindexed = std::vector<std::uint8_t>(kBucketCount);
+  };
+  Tables good;
+  for (int b = kZhong + 1; b <= kBucketCount; ++b) good.starts[b] = 4;
+  good.slots = {{1, 0, 1, 2, 0}, {2, 1, 1, 2, 0}, empty, empty};
+  auto load = [&](const Tables& t, std::string* error) {
+    CTableWriter out;
+    out.PutUint64(t.prefixes);
+    out.PutArray(t.starts);
+    out.PutArray(t.slots);
+    out.PutArray(t.unindexed);
+    CTableReader in(out.bytes());
+    CWordIndex index;
+    const bool ok = index.LoadTables(&in, entries, false);
+    *error = in.error();
+    return ok;
+  };
+  std::string error;
+  EXPECT_TRUE(load(good, &error)) << error;
+  struct Case {
+    const char* what;
+    void (*change)(Tables*);
+    const char* error;
+  };
+  const Case cases[] = {
+      {"an entry past the bucket", [](Tables* t) { t->slots[0].first = 2; },
+       "does not fit"},
+      {"a key longer than its text", [](Tables* t) { t->slots[1].length = 9; },
+       "does not fit"},
+      {"a run past the bucket", [](Tables* t) { t->slots[1].count = 2; },
+       "does not fit"},
+      {"a mark that is no truth value",
+       [](Tables* t) { t->slots[0].extends = 2; }, "does not fit"},
+      {"no empty slot",
+       [](Tables* t) { t->slots[2] = t->slots[3] = t->slots[0]; },
+       "does not fit"},
+      {"a table of no power of two",
+       [](Tables* t) {
+         t->slots.pop_back();
+         for (int b = kZhong + 1; b <= kBucketCount; ++b) t->starts[b] = 3;
+       },
+       "does not fit"},
+      {"a table past the slots", [](Tables* t) { t->starts[kZhong + 1] = 8; },
+       "does not fit"},
+      {"an unindexed bucket with a table",
+       [](Tables* t) { t->unindexed[kZhong] = 1; }, "does not fit"},
+      {"slots of no bucket", [](Tables* t) { t->slots.push_back(t->slots[3]); },
+       "do not cover"},
+      {"other lookups", [](Tables* t) { t->prefixes = 1; }, "other lookups"},
+      {"too few buckets", [](Tables* t) { t->unindexed.pop_back(); },
+       "do not cover"},
+  };
+  for (const Case& c : cases) {
+    Tables tables = good;
+    c.change(&tables);
+    EXPECT_FALSE(load(tables, &error)) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/lexicon/table_file.h"
 #include "engine/text/class_words.h"
 #include "engine/text/tag_handle.h"
 #include "gtest/gtest.h"
@@ -191,6 +192,103 @@ TEST_F(PosTaggerTest, AFolderIsNoModel) {
   std::string error;
   EXPECT_FALSE(tagger_.Load(dir_.File(""), &error));
   EXPECT_EQ(error.rfind(dir_.File("") + ": ", 0), 0u) << error;
+}
+
+// The loaded model as tables: read back, it tags as the model it came from.
+TEST_F(PosTaggerTest, TablesTagAsTheModel) {
+  const std::vector<Tagged> sentence = {
+      {"张三", kTagNr}, {"走", kTagV}, {"路", kTagN}};
+  LoadModel(Memorize(sentence));
+  CTableWriter out;
+  tagger_.SaveTables(&out);
+  CTableReader in(out.bytes());
+  CPosTagger read;
+  ASSERT_TRUE(read.LoadTables(&in)) << in.error();
+  EXPECT_TRUE(in.AtEnd());
+  CTableWriter again;
+  read.SaveTables(&again);
+  EXPECT_TRUE(again.bytes() == out.bytes());
+  Result result = ResultOf({"张三", "走", "路"}, kTagN);
+  tagger_.ShareFrom(read);
+  EXPECT_EQ(Tags(&result), (std::vector<int>{1, kTagNr, kTagV, kTagN, 1}));
+}
+
+// Tables whose weight ranges, rows or tags lie outside the model, or whose
+// probes would not end, are refused before anything reads them.
+TEST_F(PosTaggerTest, RefusesTablesOutOfRange) {
+  // The tables of a model of two tags (a row width of 8) and one feature
+  // with one listed weight; a slot is (key's low bits, first << 8 | count).
+  struct Tables {
+    std::vector<int32_t> tags = {kTagN, kTagV};
+    std::vector<PosWeight> weights = {{1, 50}};
+    std::vector<int16_t> dense;
+    uint64_t width = 8;
+    std::vector<uint64_t> slots = {0, uint64_t{0 << 8 | 1} << 32 | 7, 0, 0};
+    std::vector<uint32_t> pairs = std::vector<uint32_t>(9 * 2, 0);
+  };
+  auto bytes = [](const Tables& t) {
+    CTableWriter out;
+    const double scale = 100;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &scale, sizeof bits);
+    out.PutUint64(bits);
+    out.PutUint64(t.width);
+    out.PutArray(t.tags);
+    out.PutArray(t.weights);
+    out.PutArray(t.dense);
+    out.PutArray(t.slots);
+    out.PutArray(t.pairs);
+    return out.bytes();
+  };
+  {
+    const std::string good = bytes(Tables());
+    CTableReader in(good);
+    CPosTagger read;
+    EXPECT_TRUE(read.LoadTables(&in)) << in.error();
+  }
+  struct Case {
+    const char* what;
+    void (*change)(Tables*);
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a weight of no tag", [](Tables* t) { t->weights[0].tag = 2; },
+       "weight of no tag"},
+      {"weights past the list",
+       [](Tables* t) { t->slots[1] = uint64_t{0 << 8 | 2} << 32; },
+       "past the tables"},
+      {"a row past the rows",
+       [](Tables* t) { t->slots[1] = uint64_t{0 << 8 | 0xFF} << 32; },
+       "past the tables"},
+      {"a tag pair past the list", [](Tables* t) { t->pairs[3] = 5 << 8 | 1; },
+       "past the tables"},
+      {"no empty slot",
+       [](Tables* t) {
+         t->slots.assign(4, uint64_t{0 << 8 | 1} << 32);
+       },
+       "no table"},
+      {"slots not a power of two", [](Tables* t) { t->slots.resize(3); },
+       "no table"},
+      {"a width of no whole block", [](Tables* t) { t->width = 12; },
+       "out of range"},
+      {"rows not of the width", [](Tables* t) { t->dense.resize(5); },
+       "out of range"},
+      {"tag pairs of other tags", [](Tables* t) { t->pairs.resize(8); },
+       "tag pairs"},
+      {"tags out of order", [](Tables* t) { t->tags = {kTagV, kTagN}; },
+       "out of order"},
+  };
+  for (const Case& c : cases) {
+    Tables tables;
+    c.change(&tables);
+    const std::string all = bytes(tables);
+    CTableReader in(all);
+    CPosTagger read;
+    EXPECT_FALSE(read.LoadTables(&in)) << c.what;
+    EXPECT_NE(in.error().find(c.error), std::string::npos)
+        << c.what << ": " << in.error();
+    EXPECT_TRUE(read.empty()) << c.what;
+  }
 }
 
 }  // namespace

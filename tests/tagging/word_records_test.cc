@@ -49,7 +49,7 @@ void LoadShipped(ShippedModels* m) {
 void AddWords(const CDictionary& dictionary, std::vector<std::string>* words) {
   for (int b = 0; b < kBucketCount; ++b) {
     for (const DictEntry& entry : dictionary.Bucket(b)) {
-      words->push_back(CDictionary::BucketPrefix(b) + entry.text);
+      words->push_back(CDictionary::BucketPrefix(b) + std::string(entry.text));
     }
   }
 }
