@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // A word as the dictionaries look it up: its first kMaxWordBytes - 1 bytes.
 std::string_view LookupText(const char* text) {
   return std::string_view(text, strnlen(text, kMaxWordBytes - 1));
+}
+
+// Whether `word` is `text`; most words differ from it in their first byte.
+bool IsWord(const char* word, const char* text) {
+  return word[0] == text[0] && std::strcmp(word, text) == 0;
 }
 
 // Byte length of the character at the start of `text`.
@@ -87,20 +93,40 @@ void CSpan::SetSingleCandidate(int j, int tag, double cost) {
 
 void CSpan::SetWord(int j, const char* text, std::size_t n) {
   Position& position = positions_[j];
-  const std::size_t length = strnlen(text, kWordTextBytes);
+  // A whole text of n bytes, the usual case, is not scanned again.
+  const std::size_t length = n < kWordTextBytes && text[n] == '\0'
+                                 ? n
+                                 : strnlen(text, kWordTextBytes);
   if (n >= length && length < kWordTextBytes) {
     position.word = text;
+    position.length = static_cast<int>(length);
     return;
   }
   n = std::min(n, std::min<std::size_t>(length, kWordTextBytes - 1));
   std::memcpy(position.own, text, n);
   position.own[n] = '\0';
   position.word = position.own;
+  position.length = static_cast<int>(n);
+}
+
+double CSpan::LogOtherFrequency(int n) {
+  const int f = context.TagFrequency(role::kOther);
+  if (n < 0 || n > kMaxListedTags) return std::log(f + 1.0 + n);
+  if (!otherKnown_ || f != otherFrequency_) {
+    otherKnown_ = true;
+    otherFrequency_ = f;
+    std::fill(std::begin(otherLogs_), std::end(otherLogs_),
+              std::numeric_limits<double>::quiet_NaN());
+  }
+  double& value = otherLogs_[n];
+  if (std::isnan(value)) value = std::log(f + 1.0 + n);
+  return value;
 }
 
 void CSpan::ResetSentence() {
   SetSingleCandidate(0, StartTag(), 0);
   positions_[0].word = "";
+  positions_[0].length = 0;
   positions_[1].startOffset = 0;
   endOffset_ = 0;
   length_ = 1;
@@ -132,15 +158,16 @@ bool CSpan::TagSentence(WordItem* items, const CDictionary& coreDictionary,
   return true;
 }
 
-bool CSpan::IsSplitItem(int j, const char* text,
+bool CSpan::IsSplitItem(int j, const char* text, std::size_t length,
                         const CDictionary& tagDictionary) {
   // A one-character item listed as role::kSplit has no second part; it is
   // loaded whole, so that no position is left with an empty word (and
   // without a best tag).
-  if (strnlen(text, kWordTextBytes) <= FirstCharLength(text)) return false;
+  if (length <= FirstCharLength(text)) return false;
+  const std::string_view lookup(text, length);
   Position& position = positions_[j];
   if (!position.recorded) {
-    position.recorded = FindRecord(LookupText(text), &position.record);
+    position.recorded = FindRecord(lookup, &position.record);
   }
   if (position.recorded) {
     const bool split =
@@ -149,7 +176,7 @@ bool CSpan::IsSplitItem(int j, const char* text,
     position.recorded = !split;
     return split;
   }
-  return tagDictionary.ContainsWordOf(LookupText(text), role::kSplit);
+  return tagDictionary.ContainsWordOf(lookup, role::kSplit);
 }
 
 void CSpan::FindItemRecords(const WordItem* items,
@@ -198,7 +225,8 @@ int CSpan::LoadSegment(const WordItem* items, int first,
       position.record = (*itemRecords_)[i].record;
     }
     if (IsRoleKind() &&
-        (splitPending || IsSplitItem(j, item.text, tagDictionary))) {
+        (splitPending ||
+         IsSplitItem(j, item.text, itemLength, tagDictionary))) {
       std::size_t head = FirstCharLength(item.text);
       if (!splitPending) {
         // Both parts of a split item go into the same segment.
@@ -215,8 +243,7 @@ int CSpan::LoadSegment(const WordItem* items, int first,
     } else {
       SetWord(j, item.text, itemLength);
     }
-    int wordLength = static_cast<int>(std::strlen(position.word));
-    positions_[j + 1].startOffset = position.startOffset + wordLength;
+    positions_[j + 1].startOffset = position.startOffset + position.length;
     endOffset_ = positions_[j + 1].startOffset;
 
     int count = IsRoleKind()
@@ -238,6 +265,7 @@ int CSpan::LoadSegment(const WordItem* items, int first,
   }
   SetSingleCandidate(j, ClosingTag(), 0);
   positions_[j].word = "";
+  positions_[j].length = 0;
   length_ = j + 1;
   return next;
 }
@@ -246,10 +274,11 @@ int CSpan::LoadRoleCandidates(int j, const CDictionary& coreDictionary,
                               const CDictionary& tagDictionary) {
   Position& position = positions_[j];
   const char* word = position.word;
+  const std::string_view text = LookupWord(j);
   if (!position.recorded) {
-    position.recorded = FindRecord(LookupText(word), &position.record);
+    position.recorded = FindRecord(text, &position.record);
   }
-  std::string_view lookup = LookupText(word);
+  std::string_view lookup = text;
   bool substituted = false;
   if (kind == Transliteration && CharKind(positions_[j - 1].word) == Hanzi) {
     if (std::strcmp(word, ".") == 0) {
@@ -285,31 +314,25 @@ int CSpan::LoadRoleCandidates(int j, const CDictionary& coreDictionary,
                   std::log(frequencies[k] + 1.0);
     }
   }
-  if (std::strcmp(word, kBeginMarker) == 0) {
+  if (IsWord(word, kBeginMarker)) {
     position.candidates[count++] = Slot{role::kStart, 0, 0};
-  } else if (std::strcmp(word, kEndMarker) == 0) {
+  } else if (IsWord(word, kEndMarker)) {
     position.candidates[count++] = Slot{role::kClose, 0, 0};
   } else if (position.recorded) {
     record = position.record;
     if (record != nullptr && record->inCore) {
       position.candidates[count++] =
-          Slot{role::kOther,
-               std::log(context.TagFrequency(role::kOther) + 1.0 + n) -
-                   record->coreLogSum,
-               0};
+          Slot{role::kOther, LogOtherFrequency(n) - record->coreLogSum, 0};
     }
   } else {
     int coreCount = 0;
-    coreDictionary.ListTagsOf(LookupText(word), tags, frequencies,
-                              kMaxListedTags, &coreCount);
+    coreDictionary.ListTagsOf(text, tags, frequencies, kMaxListedTags,
+                              &coreCount);
     if (coreCount > 0) {
       double sum = 0;
       for (int k = 0; k < coreCount; ++k) sum += frequencies[k];
       position.candidates[count++] =
-          Slot{role::kOther,
-               std::log(context.TagFrequency(role::kOther) + 1.0 + n) -
-                   std::log(sum + 1),
-               0};
+          Slot{role::kOther, LogOtherFrequency(n) - std::log(sum + 1), 0};
     }
   }
   return count;
@@ -329,13 +352,13 @@ int CSpan::LoadPosCandidates(int j, const WordItem& item,
     position.candidates[0] = Slot{h, cost, 0};
     return 1;
   }
-  position.recorded = FindRecord(LookupText(position.word), &position.record);
+  position.recorded = FindRecord(LookupWord(j), &position.record);
   if (position.recorded) return LoadRecordedPosCandidates(j, h, w);
   int tags[kMaxListedTags];
   int frequencies[kMaxListedTags];
   int c = 0;
-  coreDictionary.ListTagsOf(LookupText(position.word), tags, frequencies,
-                            kMaxListedTags, &c);
+  coreDictionary.ListTagsOf(LookupWord(j), tags, frequencies, kMaxListedTags,
+                            &c);
   auto dictionaryCost = [&](int k) {
     return std::log(context.TagFrequency(tags[k]) + static_cast<double>(c)) -
            std::log(frequencies[k] + 1.0);
@@ -571,6 +594,7 @@ void CSpan::CarryToNextSegment() {
   double cost = std::isfinite(closing.cost) ? closing.cost : 0;
   SetSingleCandidate(0, closing.tag, cost);
   positions_[0].word = "";
+  positions_[0].length = 0;
   positions_[1].startOffset = endOffset_;
   length_ = 1;
 }

@@ -10,6 +10,8 @@
 #ifndef VELDRA_ENGINE_TAGGING_SPAN_H_
 #define VELDRA_ENGINE_TAGGING_SPAN_H_
 
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "engine/lexicon/context_stat.h"
@@ -152,6 +154,7 @@ class CSpan {
   struct Position {
     // The word: its item's text when that is the whole word, else `own`.
     const char* word = "";
+    int length = 0;  // of the word, in bytes
     char own[kWordTextBytes] = {};
     int startOffset = 0;
     Slot candidates[kMaxCandidates];
@@ -165,9 +168,11 @@ class CSpan {
   bool IsRoleKind() const;
   int StartTag() const;
   int ClosingTag() const;
-  // Whether `text`, loaded at position j, is split in two. Whatever the
-  // records answered for `text` stays in position j for a whole item.
-  bool IsSplitItem(int j, const char* text, const CDictionary& tagDictionary);
+  // Whether `text` (`length` bytes, as the dictionaries look it up),
+  // loaded at position j, is split in two. Whatever the records answered
+  // for `text` stays in position j for a whole item.
+  bool IsSplitItem(int j, const char* text, std::size_t length,
+                   const CDictionary& tagDictionary);
   // Candidates of position j, ended by tag -1; returns their count.
   // Position j's record is found first when it is not yet.
   int LoadRoleCandidates(int j, const CDictionary& coreDictionary,
@@ -182,7 +187,16 @@ class CSpan {
   int LoadRecordedPosCandidates(int j, int h, double w);
   // Sets position j's word to `n` bytes of `text` at most (kWordTextBytes
   // - 1 at most), pointing to `text` when that holds the word as it is.
+  // The first `n` bytes of `text` hold no zero byte.
   void SetWord(int j, const char* text, std::size_t n);
+  // Position j's word as the dictionaries look it up.
+  std::string_view LookupWord(int j) const {
+    return std::string_view(positions_[j].word,
+                            static_cast<std::size_t>(positions_[j].length));
+  }
+  // std::log(F(role::kOther) + 1.0 + n), the same value, remembered for
+  // the frequency it was computed with.
+  double LogOtherFrequency(int n);
   int AddDefaultCandidates(int j);
   void SetSingleCandidate(int j, int tag, double cost);
   void WriteBack(WordItem* items, int first,
@@ -197,6 +211,11 @@ class CSpan {
   int foundCount_ = 0;
   const CWordRecords* records_ = nullptr;
   const std::vector<ItemRecord>* itemRecords_ = nullptr;
+  // LogOtherFrequency's values by n (NaN: not yet computed) and the
+  // frequency they are for, once there is one.
+  double otherLogs_[kMaxListedTags + 1] = {};
+  bool otherKnown_ = false;
+  int otherFrequency_ = 0;
 };
 
 }  // namespace veldra
