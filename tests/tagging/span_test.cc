@@ -137,6 +137,29 @@ TEST_F(SpanTest, RoleCandidatesFromBothDictionaries) {
   EXPECT_DOUBLE_EQ(span_.candidateCost(1, 2), std::log(103.0) - std::log(8.0));
 }
 
+TEST_F(SpanTest, OtherRoleCostFollowsStatisticsChangedBetweenSentences) {
+  // The tagger remembers ln(F(0) + 1 + n) per count n: new statistics with
+  // another F(0) must give the new value, the same ones the same value.
+  LoadDct(&roles_, dir_, "roles", {{"张", 1, 40}, {"张", 4, 9}});
+  LoadDct(&core_, dir_, "core", {{"张", kTagN, 3}, {"张", kTagV, 4}});
+  const struct {
+    int otherFrequency;
+    double cost;
+  } cases[] = {
+      {100, std::log(103.0) - std::log(8.0)},
+      {50, std::log(53.0) - std::log(8.0)},
+      {50, std::log(53.0) - std::log(8.0)},
+      {0, std::log(3.0) - std::log(8.0)},
+  };
+  for (const auto& c : cases) {
+    AssignStats(&span_.context, {{0, c.otherFrequency}, {1, 20}, {4, 5}});
+    Load(Person, {"张", "末##末"});
+    ASSERT_THAT(CandidateTags(span_, 1), ElementsAre(1, 4, 0));
+    EXPECT_DOUBLE_EQ(span_.candidateCost(1, 2), c.cost)
+        << "F(0) = " << c.otherFrequency;
+  }
+}
+
 TEST_F(SpanTest, SentenceMarkersTakeTheStartAndClosingTags) {
   int next = Load(Place, {"始##始", "中", "末##末"});
   EXPECT_THAT(CandidateTags(span_, 1), ElementsAre(role::kStart));
@@ -148,6 +171,17 @@ TEST_F(SpanTest, SentenceMarkersTakeTheStartAndClosingTags) {
   next = Load(Place, {"末##末"});
   EXPECT_THAT(CandidateTags(span_, 1), ElementsAre(role::kClose));
   EXPECT_EQ(next, 1);
+
+  // Words that begin like a marker, or are a marker's start, are words.
+  for (const char* word : {"始", "始##", "末##末末", "末日"}) {
+    Load(Place, {word, "末##末"});
+    EXPECT_THAT(CandidateTags(span_, 1),
+                ::testing::Not(::testing::Contains(role::kStart)))
+        << word;
+    EXPECT_THAT(CandidateTags(span_, 1),
+                ::testing::Not(::testing::Contains(role::kClose)))
+        << word;
+  }
 }
 
 TEST_F(SpanTest, TransliterationLooksUpPointAndDashAfterChinese) {
