@@ -86,10 +86,13 @@ class DictBucket {
   bool empty() const { return count_ == 0; }
   DictEntry operator[](std::size_t i) const {
     const DictRecord& r = records_[i];
-    return DictEntry{std::string_view(text_ + r.text, r.length), r.tag,
+    return DictEntry{TextAt(i), r.tag,
                      r.frequency};
   }
+  // Never a null pointer, so that the text may go to memcpy and memcmp
+  // (the blob of a bucket whose words are all its prefix is empty).
   std::string_view TextAt(std::size_t i) const {
+    if (records_[i].length == 0) return std::string_view("", 0);
     return std::string_view(text_ + records_[i].text, records_[i].length);
   }
   // Entries [first, first + count) of this one.
