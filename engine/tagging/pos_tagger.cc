@@ -30,6 +30,47 @@ constexpr int kDenseBlock = 8;
 constexpr int kSlotsAhead = 4;
 constexpr int kWeightsAhead = 2;
 
+// A block of a dense row, and of the scores it is added to.
+using WeightBlock = int16_t __attribute__((vector_size(2 * kDenseBlock)));
+using ScoreBlock = int32_t __attribute__((vector_size(4 * kDenseBlock)));
+
+// Where the processor has AVX2, AddWeights runs as a copy compiled for it,
+// chosen once when the program starts (GNU indirect functions): a block is
+// then one widening load and one add. Integer sums, so every copy gives
+// the same scores.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
+#define VELDRA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VELDRA_VECTOR_CLONES
+#endif
+
+// Adds the weights `found` names (as Model::Find gives them) to
+// scores[0 .. width - 1]: a dense row a block of tags at a time, a list
+// weight by weight.
+VELDRA_VECTOR_CLONES void AddWeights(const uint32_t* found, int count,
+                                     const PosWeight* weights,
+                                     const int16_t* dense, int width,
+                                     int32_t* scores) {
+  for (int f = 0; f < count; ++f) {
+    if ((found[f] & 0xFF) == kDenseRow) {
+      const int16_t* row = dense + (found[f] >> 8) * static_cast<size_t>(width);
+      for (int block = 0; block < width; block += kDenseBlock) {
+        WeightBlock add;
+        ScoreBlock sum;
+        std::memcpy(&add, row + block, sizeof add);
+        std::memcpy(&sum, scores + block, sizeof sum);
+        sum += __builtin_convertvector(add, ScoreBlock);
+        std::memcpy(scores + block, &sum, sizeof sum);
+      }
+      continue;
+    }
+    const uint32_t end = (found[f] >> 8) + (found[f] & 0xFF);
+    for (uint32_t k = found[f] >> 8; k < end; ++k) {
+      scores[weights[k].tag] += weights[k].weight;
+    }
+  }
+}
+
 void AppendUint64(std::string* bytes, uint64_t v) {
   AppendInt32(bytes, static_cast<int32_t>(static_cast<uint32_t>(v)));
   AppendInt32(bytes, static_cast<int32_t>(static_cast<uint32_t>(v >> 32)));
@@ -368,22 +409,8 @@ int CPosTagger::TagIndex(int tag) const {
 
 void CPosTagger::AddFound(const uint32_t* found, int count,
                           int32_t* scores) const {
-  const PosWeight* weights = data_->weights.data();
-  const int width = data_->width;
-  for (int f = 0; f < count; ++f) {
-    if ((found[f] & 0xFF) == kDenseRow) {
-      const int16_t* row =
-          data_->dense.data() + (found[f] >> 8) * static_cast<size_t>(width);
-      for (int block = 0; block < width; block += kDenseBlock) {
-        for (int t = block; t < block + kDenseBlock; ++t) scores[t] += row[t];
-      }
-      continue;
-    }
-    const uint32_t end = (found[f] >> 8) + (found[f] & 0xFF);
-    for (uint32_t k = found[f] >> 8; k < end; ++k) {
-      scores[weights[k].tag] += weights[k].weight;
-    }
-  }
+  AddWeights(found, count, data_->weights.data(), data_->dense.data(),
+             data_->width, scores);
 }
 
 void CPosTagger::FindStatic(int words, int i, PosTagScratch* scratch) const {

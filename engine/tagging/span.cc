@@ -1,6 +1,7 @@
 #include "engine/tagging/span.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -49,6 +50,16 @@ constexpr PersonPattern kPersonPatterns[] = {
     {"EE", 0.000273},   {"FB", 0.009157},  {"Y", 0.034324},
     {"XD", 0.009735},
 };
+
+// Whether a pattern begins with the letter (by its byte): a position whose
+// letter begins none is passed over at once.
+constexpr std::array<bool, 256> kBeginsPattern = [] {
+  std::array<bool, 256> begins{};
+  for (const PersonPattern& pattern : kPersonPatterns) {
+    begins[static_cast<unsigned char>(pattern.letters[0])] = true;
+  }
+  return begins;
+}();
 
 // The letter of a role is the byte role + 65 ("A" for role::kOther). Roles
 // that would not fit in a byte get 0xFF, which no pattern contains either.
@@ -633,6 +644,10 @@ bool CSpan::MatchPersonPatterns(const CDictionary& roleDictionary) {
 
   int i = 1;
   while (i < n) {
+    if (!kBeginsPattern[static_cast<unsigned char>(letters[i])]) {
+      ++i;
+      continue;
+    }
     bool moved = false;
     for (const PersonPattern& pattern : kPersonPatterns) {
       // The letters match the pattern's; a mismatch comes at the latest at
