@@ -115,7 +115,21 @@ void CLineSegmenter::SplitUnitsGbk(std::string_view line) {
 }
 
 void CLineSegmenter::SplitUnitsUtf8(std::string_view line) {
-  for (const Utf8Piece& piece : SplitUtf8ForGbk(line)) {
+  // The characters the table encodes, one at a time, without building
+  // pieces; from the first other one on, the pieces of the rest. A run of
+  // tabled characters is always in step, so where it stops changes no
+  // unit.
+  size_t at = 0;
+  while (at < line.size()) {
+    char gbk[2];
+    int gbkLength = 0;
+    const size_t length = TabledGbkChar(line.substr(at), gbk, &gbkLength);
+    if (length == 0) break;
+    AddGbkUnit(line.substr(at, length), gbk, gbkLength);
+    at += length;
+  }
+  if (at == line.size()) return;
+  for (const Utf8Piece& piece : SplitUtf8ForGbk(line.substr(at))) {
     if (!piece.encodable) {
       Unit u;
       u.original = piece.utf8;

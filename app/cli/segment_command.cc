@@ -146,6 +146,8 @@ class EncodingDecision {
       const Utf8Misfit misfit = CountUtf8Misfit(*line);
       nonAsciiBytes_ += misfit.nonAsciiBytes;
       invalidBytes_ += misfit.invalidBytes;
+      // Valid UTF-8: LineEncoding below would answer UTF-8, so it fits.
+      if (misfit.invalidBytes == 0) return encoding_;
     }
     const TextEncoding fits = LineEncoding(*line, encoding_);
     const bool misfit =

@@ -115,7 +115,8 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
       const Cell* same =
           pathCell != nullptr && pathCell->text == pathWords_[i - 1] ? pathCell
                                                                      : nullptr;
-      candidateNet.SetCell(s, at(i), value, tag, pathWords_[i - 1].c_str(),
+      candidateNet.SetCell(s, at(i), value, tag,
+                           std::string_view(pathWords_[i - 1]),
                            same != nullptr ? same->wordId : kUnknownWordId);
       drafts_.push_back({std::move(pathWords_[i - 1]), tag, value});
       continue;
@@ -179,7 +180,7 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
                              ? pathCell->wordId
                              : kUnknownWordId;
       candidateNet.SetCell(s, col, item.weight, item.tag,
-                           candidateText.c_str(), wordId);
+                           std::string_view(candidateText), wordId);
     }
     drafts_.push_back(std::move(item));
   }

@@ -9,8 +9,8 @@ CDynamicArray::CDynamicArray(bool rowFirst) : rowFirst_(rowFirst) {}
 
 CDynamicArray::~CDynamicArray() = default;
 
-int CDynamicArray::SetCell(int row, int col, double value, int tag,
-                           const char* text, int wordId) {
+int CDynamicArray::Set(int row, int col, double value, int tag,
+                       const char* text, std::size_t length, int wordId) {
   if (row < 0 || col < 0) return -1;
   const unsigned r = static_cast<unsigned>(row);
   const unsigned c = static_cast<unsigned>(col);
@@ -23,7 +23,7 @@ int CDynamicArray::SetCell(int row, int col, double value, int tag,
     cell->value = value;
     cell->tag = tag;
     cell->wordId = wordId;
-    if (text != nullptr) cell->text = text;
+    if (text != nullptr) cell->text.assign(text, length);
   };
   // Nets and graphs are mostly built in order: append in constant time,
   // filling the cell in place.

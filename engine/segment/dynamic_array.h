@@ -14,7 +14,9 @@
 #define VELDRA_ENGINE_SEGMENT_DYNAMIC_ARRAY_H_
 
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veldra {
@@ -50,7 +52,36 @@ class CDynamicArray {
   // the id of `text` when the caller knows it. Negative coordinates are
   // refused: nothing is stored and -1 is returned.
   int SetCell(int row, int col, double value, int tag, const char* text,
-              int wordId = kUnknownWordId);
+              int wordId = kUnknownWordId) {
+    return Set(row, col, value, tag, text,
+               text == nullptr ? 0 : std::strlen(text), wordId);
+  }
+  // The same with a text whose length the caller knows (an empty view is
+  // an empty text).
+  int SetCell(int row, int col, double value, int tag, std::string_view text,
+              int wordId = kUnknownWordId) {
+    return Set(row, col, value, tag, text.empty() ? "" : text.data(),
+               text.size(), wordId);
+  }
+  // Sets a cell without text that sorts after every stored cell, as the
+  // edges of a graph built in its order do, by appending it; any other
+  // cell is set as SetCell sets it.
+  void AppendCell(int row, int col, double value, int tag) {
+    const auto r = static_cast<unsigned>(row);
+    const auto c = static_cast<unsigned>(col);
+    if (row < 0 || col < 0 ||
+        (!cells_.empty() && !Before(cells_.back().row, cells_.back().col, r, c))) {
+      Set(row, col, value, tag, nullptr, 0, kUnknownWordId);
+      return;
+    }
+    if (r > maxRow_) maxRow_ = r;
+    if (c > maxCol_) maxCol_ = c;
+    Cell& cell = cells_.emplace_back();
+    cell.row = r;
+    cell.col = c;
+    cell.value = value;
+    cell.tag = tag;
+  }
   // Sets the word id of cell `index` (< size()) of the list.
   void SetWordId(std::size_t index, int wordId) {
     cells_[index].wordId = wordId;
@@ -80,6 +111,9 @@ class CDynamicArray {
   bool empty() const { return cells_.empty(); }
 
  private:
+  // SetCell with the text's length given; `text` null for none.
+  int Set(int row, int col, double value, int tag, const char* text,
+          std::size_t length, int wordId);
   // True when (rowA, colA) sorts before (rowB, colB) in this array's order.
   bool Before(unsigned rowA, unsigned colA, unsigned rowB,
               unsigned colB) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "engine/text/class_words.h"
 #include "engine/text/gbk.h"
@@ -156,7 +157,8 @@ bool CSegGraph::BuildWordNet(const char* sentence,
     const int kind = atomKind(row);
     switch (kind) {
       case Hanzi:
-        wordNet_.SetCell(row, row + 1, 0, 0, atom);
+        wordNet_.SetCell(row, row + 1, 0, 0,
+                         std::string_view(atom, atomLength(row)));
         break;
       case Delimiter:
         wordNet_.SetCell(row, row + 1, kPunctuationWeight, kTagW,
@@ -245,16 +247,17 @@ void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
     if (stored) {
       // After a number, 年 or 月 followed by one of 末内中底前间初 is not a
       // word (1998年底 is 1998年 and 底), and nothing longer from here is.
+      // The cheap tests of the candidate come first.
       if (length == 4 && start >= 1 &&
-          (IsArabicNumber(atomText(start - 1)) ||
-           IsChineseNumber(atomText(start - 1))) &&
           (std::memcmp(candidate, kYear, 2) == 0 ||
            std::memcmp(candidate, kMonth, 2) == 0) &&
-          FindAligned(kPeriodChars, candidate + 2) >= 0) {
+          FindAligned(kPeriodChars, candidate + 2) >= 0 &&
+          (IsArabicNumber(atomText(start - 1)) ||
+           IsChineseNumber(atomText(start - 1)))) {
         return;
       }
       wordNet_.SetCell(start, end, static_cast<double>(sum), wordTag,
-                       candidate);
+                       std::string_view(candidate, length));
     }
     if (end < count) {
       const int atomBytes = atomLength(end);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -103,6 +104,10 @@ void CSegment::BuildGraph(const CDictionary& bigramDictionary,
   for (int a = 0; a < count; ++a) byEnd[endCounts[cells[a].col]++] = a;
 
   LookUpBigramIds(cells, cellIds);
+  std::vector<double>& unseenLogP = unseenLogP_;
+  std::vector<std::uint8_t>& unseenKnown = unseenKnown_;
+  unseenLogP.resize(count);
+  unseenKnown.assign(count, 0);
   char key[kMaxWordBytes];
   for (int b = 0; b < count; ++b) {
     const Cell& later = cells[b];
@@ -135,15 +140,28 @@ void CSegment::BuildGraph(const CDictionary& bigramDictionary,
             std::max(0, bigramDictionary.WordFrequencyOf(
                             std::string_view(key, keyLength), kBigramTag));
       }
-      const double fa = prior[a];
-      const double p =
-          smoothing * (fa + 1) / kBigramTotal +
-          (1 - smoothing) * (kC1 * pairFrequency / (fa + 1) + kC2);
-      const double logP = std::log(p);
+      // Most pairs were never seen: their probability depends on A alone,
+      // so its logarithm is taken once per word A (the same expression on
+      // the same values, so the same bits).
+      const bool unseen = pairFrequency == 0;
+      double logP = 0;
+      if (unseen && unseenKnown[a]) {
+        logP = unseenLogP[a];
+      } else {
+        const double fa = prior[a];
+        const double p =
+            smoothing * (fa + 1) / kBigramTotal +
+            (1 - smoothing) * (kC1 * pairFrequency / (fa + 1) + kC2);
+        logP = std::log(p);
+        if (unseen) {
+          unseenLogP[a] = logP;
+          unseenKnown[a] = 1;
+        }
+      }
       double weight = -logP;
       if (earlier.tag < 0) weight = earlier.value - logP;
       if (cellCosts != nullptr) weight += (*cellCosts)[a];
-      graph->SetCell(a, b, weight, earlier.tag, nullptr);
+      graph->AppendCell(a, b, weight, earlier.tag);
     }
   }
 }

@@ -23,6 +23,7 @@
 #ifndef VELDRA_ENGINE_SEGMENT_SEGMENT_H_
 #define VELDRA_ENGINE_SEGMENT_SEGMENT_H_
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +160,10 @@ class CSegment {
   std::vector<int> byEnd_;
   std::vector<int> endCounts_;
   std::vector<int> endStarts_;
+  // Per cell A: the logarithm of the probability of a pair A, B never
+  // seen, once unseenKnown_ marks it computed.
+  std::vector<double> unseenLogP_;
+  std::vector<std::uint8_t> unseenKnown_;
   // Per cell, its bigram word id as the first and as the second word of a
   // pair, or kAskDictionary for a pair that needs the key lookup.
   std::vector<int> firstIds_;

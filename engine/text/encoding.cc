@@ -233,6 +233,22 @@ TextEncoding LineEncoding(std::string_view line, TextEncoding usual) {
                                             : TextEncoding::Gbk;
 }
 
+std::size_t TabledGbkChar(std::string_view utf8, char gbk[2],
+                          int* gbkLength) {
+  if (static_cast<unsigned char>(utf8[0]) < 0x80) {
+    gbk[0] = utf8[0];
+    *gbkLength = 1;
+    return 1;
+  }
+  const std::size_t length = Utf8CharLength(utf8);
+  const uint16_t code = TwoByteGbkCode(BmpCodePoint(utf8, length));
+  if (code == 0) return 0;
+  gbk[0] = static_cast<char>(code >> 8);
+  gbk[1] = static_cast<char>(code & 0xFF);
+  *gbkLength = 2;
+  return length;
+}
+
 std::vector<Utf8Piece> SplitUtf8ForGbk(std::string_view utf8) {
   std::vector<Utf8Piece> pieces;
   std::optional<Converter> converter;  // opened for the first rare character
@@ -247,19 +263,14 @@ std::vector<Utf8Piece> SplitUtf8ForGbk(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     std::string_view rest = utf8.substr(i);
-    if (static_cast<unsigned char>(rest[0]) < 0x80) {
-      run += rest[0];
-      ++i;
+    char tabled[2];
+    int tabledLength = 0;
+    if (const std::size_t n = TabledGbkChar(rest, tabled, &tabledLength)) {
+      run.append(tabled, tabledLength);
+      i += n;
       continue;
     }
     std::size_t length = Utf8CharLength(rest);
-    const uint16_t code = TwoByteGbkCode(BmpCodePoint(rest, length));
-    if (code != 0) {
-      run += static_cast<char>(code >> 8);
-      run += static_cast<char>(code & 0xFF);
-      i += length;
-      continue;
-    }
     std::string gbk;
     if (length > 1 && !converter) converter.emplace("GBK", "UTF-8");
     bool encodable =

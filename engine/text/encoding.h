@@ -83,6 +83,14 @@ struct Utf8Piece {
   bool encodable = false;
 };
 
+// The GBK form of the character at the start of non-empty UTF-8 text when
+// the table of two-byte codes answers for it: an ASCII byte is itself, a
+// well-formed two- or three-byte character with a two-byte code
+// (gbk_table.h) is that code. Returns the character's UTF-8 length, with
+// its GBK bytes in gbk[0..*gbkLength); 0 for any other character, which
+// SplitUtf8ForGbk reads the slow way (iconv, or no GBK form).
+std::size_t TabledGbkChar(std::string_view utf8, char gbk[2], int* gbkLength);
+
 // Cuts UTF-8 text into pieces: maximal encodable runs and single characters
 // GBK cannot encode, so a caller can convert the runs and pass the others
 // through. The pieces' `utf8` views, in order, make up the whole input.
