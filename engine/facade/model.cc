@@ -19,6 +19,15 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// A table file's mark of whether a section follows: 0 or 1.
+bool ReadMark(CTableReader* in, const char* what, bool* mark) {
+  std::uint64_t value = 0;
+  if (!in->GetUint64(&value, what)) return false;
+  if (value > 1) return in->Fail(std::string(what) + " is neither 0 nor 1");
+  *mark = value == 1;
+  return true;
+}
+
 }  // namespace
 
 CModel::CModel() {
@@ -66,8 +75,8 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
   }
   // The tables stand alone: a broken one is refused before the
   // dictionaries are read.
-  bool taggerRead = false;
-  if (!noTables && !ReadTables(&tables, &taggerRead)) {
+  TablesRead read;
+  if (!noTables && !ReadTables(&tables, &read)) {
     *error = tablesPath + ": " + tables.error();
     return false;
   }
@@ -90,8 +99,8 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
     bigramTable_ = std::move(table);
   }
   ok = ok && wordFormation_.Load(base + "wordform.mdl", error);
-  ok = ok && (taggerRead || posTagger_.Load(base + "postag.mdl", error));
-  ok = ok && pathScorer_.Load(base + "scorer.mdl", error);
+  ok = ok && (read.tagger || posTagger_.Load(base + "postag.mdl", error));
+  ok = ok && (read.scorer || pathScorer_.Load(base + "scorer.mdl", error));
   // Without splitwords.txt the joint decision goes without its two rules.
   ok = ok && splitWords_.Load(base + "splitwords.txt", error);
   if (ok) {
@@ -113,16 +122,16 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
 
 // The sections of the file, in order: the core dictionary with its index,
 // the bigram dictionary, whether there are word records and the records,
-// the bigram table, whether there is a trained tagger and its tables.
-bool CModel::ReadTables(CTableReader* in, bool* taggerRead) {
+// the bigram table, whether there is a trained tagger and its tables,
+// whether there is a path scorer and its weights.
+bool CModel::ReadTables(CTableReader* in, TablesRead* read) {
   if (!coreDict_.LoadTables(in, "the core dictionary") ||
       !bigramDict_.LoadTables(in, "the bigram dictionary")) {
     return false;
   }
-  std::uint64_t hasRecords = 0;
-  if (!in->GetUint64(&hasRecords, "the word records' mark")) return false;
-  if (hasRecords > 1) return in->Fail("bad word records' mark");
-  if (hasRecords == 1) {
+  bool hasRecords = false;
+  if (!ReadMark(in, "the word records' mark", &hasRecords)) return false;
+  if (hasRecords) {
     auto records = std::make_shared<CWordRecords>();
     if (!records->LoadTables(in, kMaxListedTags)) return false;
     wordRecords_ = std::move(records);
@@ -130,11 +139,14 @@ bool CModel::ReadTables(CTableReader* in, bool* taggerRead) {
   auto table = std::make_shared<CBigramTable>();
   if (!table->LoadTables(in)) return false;
   bigramTable_ = std::move(table);
-  std::uint64_t hasTagger = 0;
-  if (!in->GetUint64(&hasTagger, "the tagger's mark")) return false;
-  if (hasTagger > 1) return in->Fail("bad tagger's mark");
-  if (hasTagger == 1 && !posTagger_.LoadTables(in)) return false;
-  *taggerRead = hasTagger == 1;
+  if (!ReadMark(in, "the tagger's mark", &read->tagger) ||
+      (read->tagger && !posTagger_.LoadTables(in))) {
+    return false;
+  }
+  if (!ReadMark(in, "the path scorer's mark", &read->scorer) ||
+      (read->scorer && !pathScorer_.LoadTables(in))) {
+    return false;
+  }
   if (!in->AtEnd()) return in->Fail("bytes after the last table");
   return true;
 }
@@ -158,6 +170,11 @@ bool CModel::WriteTables(const std::string& dataDir,
   const bool tagger = posTagger_.missingFile().empty() && !posTagger_.empty();
   out.PutUint64(tagger ? 1 : 0);
   if (tagger) posTagger_.SaveTables(&out);
+  // A scorer without a file keeps the joint decision's weights: loaded
+  // from its (missing) file again.
+  const bool scorer = pathScorer_.missingFile().empty();
+  out.PutUint64(scorer ? 1 : 0);
+  if (scorer) pathScorer_.SaveTables(&out);
   return WriteWholeFile(dataDir + "/" + kModelTablesFile, out.bytes(), error);
 }
 

@@ -138,9 +138,13 @@ class CModel {
 
  private:
   bool LoadFrom(const std::string& dataDir, std::string* error);
-  // The tables after the header of a current table file; *taggerRead
-  // tells whether they held the trained tagger's.
-  bool ReadTables(CTableReader* in, bool* taggerRead);
+  // Which models a table file held (the others are read from their files).
+  struct TablesRead {
+    bool tagger = false;
+    bool scorer = false;
+  };
+  // The tables after the header of a current table file.
+  bool ReadTables(CTableReader* in, TablesRead* read);
   // wordRecords_ from the dictionaries and role statistics.
   void BuildWordRecords();
   void ShareFrom(const CModel& other);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/lexicon/file_bytes.h"
+#include "engine/tagging/path_features.h"
 #include "engine/tagging/span.h"
 #include "engine/tagging/word_records.h"
 
@@ -12,12 +13,13 @@ namespace veldra {
 namespace {
 
 // The file's first eight bytes; the digits are the format's version.
-constexpr char kMagic[8] = {'V', 'L', 'D', 'T', 'A', 'B', '0', '2'};
+constexpr char kMagic[8] = {'V', 'L', 'D', 'T', 'A', 'B', '0', '3'};
 
 // The data files the tables are built from, in the header's order.
 constexpr const char* kSources[] = {
     "coreDict.dct", "lexical.ctx", "BigramDict.dct", "nr.dct", "nr.ctx",
     "ns.dct",       "ns.ctx",      "tr.dct",         "tr.ctx", "postag.mdl",
+    "scorer.mdl",
 };
 constexpr std::size_t kSourceCount = sizeof kSources / sizeof kSources[0];
 
@@ -29,6 +31,18 @@ constexpr std::uint64_t kMissing = ~std::uint64_t{0};
 constexpr std::uint64_t kLayout =
     sizeof(LexicalRecord) | std::uint64_t{kRecordKinds} << 16 |
     std::uint64_t{kMaxListedTags} << 24;
+
+// What the path scorer's compiled weights stand for: the name of each, in
+// order. A program whose scorer has other features reads the tables as out
+// of date.
+std::uint64_t ScorerLayout() {
+  std::string names;
+  for (int i = 0; i < kPathWeights; ++i) {
+    names += PathWeightName(i);
+    names += '\n';
+  }
+  return HashBytes(names);
+}
 
 struct SourceStamp {
   std::uint64_t size = kMissing;
@@ -56,6 +70,7 @@ bool WriteTablesHeader(const std::string& dataDir, CTableWriter* out,
                        std::string* error) {
   out->PutUint64(MagicWord());
   out->PutUint64(kLayout);
+  out->PutUint64(ScorerLayout());
   out->PutUint64(kSourceCount);
   for (const char* name : kSources) {
     SourceStamp stamp;
@@ -69,7 +84,7 @@ bool WriteTablesHeader(const std::string& dataDir, CTableWriter* out,
 
 TablesMatch ReadTablesHeader(const std::string& dataDir, CTableReader* in,
                              std::string* error) {
-  std::uint64_t magic = 0, layout = 0, sources = 0;
+  std::uint64_t magic = 0, layout = 0, scorerLayout = 0, sources = 0;
   if (!in->GetUint64(&magic, "the header")) {
     *error = in->error();
     return TablesMatch::kBroken;
@@ -81,11 +96,15 @@ TablesMatch ReadTablesHeader(const std::string& dataDir, CTableReader* in,
   }
   if (magic != MagicWord()) return TablesMatch::kStale;
   if (!in->GetUint64(&layout, "the header") ||
+      !in->GetUint64(&scorerLayout, "the header") ||
       !in->GetUint64(&sources, "the header")) {
     *error = in->error();
     return TablesMatch::kBroken;
   }
-  if (layout != kLayout || sources != kSourceCount) return TablesMatch::kStale;
+  if (layout != kLayout || scorerLayout != ScorerLayout() ||
+      sources != kSourceCount) {
+    return TablesMatch::kStale;
+  }
   bool current = true;
   for (const char* name : kSources) {
     std::string recorded;

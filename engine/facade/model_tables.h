@@ -1,14 +1,14 @@
 // The compiled tables of a data folder (tables.bin): the tables CModel::Load
 // would build from the dictionaries and models (word records, the bigram
 // pair table, the trained tagger's table, the core dictionary's prefix
-// index), written by `veldra train` after the other files, so that a load
-// reads them in place instead of building them. docs/data-format.md describes the
-// file.
+// index, the path scorer's weights), written by `veldra train` after the
+// other files, so that a load reads them in place instead of building
+// them. docs/data-format.md describes the file.
 //
 // Its header names the data files the tables were built from, with the
-// size and HashBytes of each as they were, and a stamp of the format and
-// of the record layout. The tables stand for the folder only while every
-// one of those files is as recorded: otherwise (a dictionary edited, a
+// size and HashBytes of each as they were, and a stamp of the format, of
+// the record layout and of the path scorer's features. The tables stand
+// for the folder only while every one of those files is as recorded: otherwise (a dictionary edited, a
 // file from an older release) the model builds its tables as it would
 // without the file, with the same answers. A header that is there but
 // malformed is an error.

@@ -1,5 +1,6 @@
 #include "engine/tagging/lexical_weights.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -22,7 +23,8 @@ CLexicalWeights::CLexicalWeights(std::size_t keys) {
     slots <<= 1;
     ++bits;
   }
-  slots_.assign(slots, Slot{0, kEmpty});
+  slots_ = CTableArray<Slot, LargeTableAllocator<Slot>>(
+      LargeVector<Slot>(slots, Slot{0, kEmpty}));
   shift_ = 64 - bits;
 }
 
@@ -34,9 +36,10 @@ std::size_t CLexicalWeights::SlotOf(uint64_t key) const {
 
 void CLexicalWeights::Add(uint64_t key, double weight) {
   if ((size_ + 1) * kSlotsPerKey > slots_.size()) Grow();
-  const std::size_t mask = slots_.size() - 1;
+  LargeVector<Slot>& slots = slots_.Own();
+  const std::size_t mask = slots.size() - 1;
   for (std::size_t i = SlotOf(key);; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
+    Slot& slot = slots[i];
     if (std::isnan(slot.weight)) {
       slot = Slot{key, weight};
       ++size_;
@@ -56,6 +59,41 @@ double CLexicalWeights::Find(uint64_t key) const {
     if (slot.key == key && !std::isnan(slot.weight)) return slot.weight;
     if (std::isnan(slot.weight)) return 0;
   }
+}
+
+void CLexicalWeights::SaveTables(CTableWriter* out) const {
+  out->PutUint64(size_);
+  out->PutArray(slots_);
+}
+
+bool CLexicalWeights::LoadTables(CTableReader* in) {
+  std::uint64_t size = 0;
+  CTableArray<Slot, LargeTableAllocator<Slot>> slots;
+  if (!in->GetUint64(&size, "the lexical weights' count") ||
+      !in->GetArray(&slots, "the lexical weights")) {
+    return false;
+  }
+  if (slots.size() < kMinSlots || !std::has_single_bit(slots.size()) ||
+      size * kSlotsPerKey > slots.size()) {
+    return in->Fail("the lexical weights are no table of their count");
+  }
+  // Every slot is empty or holds a finite weight, and the count is theirs
+  // (so at least half the slots are empty and every probe ends).
+  std::size_t taken = 0;
+  for (const Slot& slot : slots) {
+    if (std::isnan(slot.weight)) continue;
+    if (std::isinf(slot.weight)) {
+      return in->Fail("a lexical weight is not a finite number");
+    }
+    ++taken;
+  }
+  if (taken != size) {
+    return in->Fail("the lexical weights are no table of their count");
+  }
+  slots_ = std::move(slots);
+  shift_ = 64 - std::countr_zero(slots_.size());
+  size_ = static_cast<std::size_t>(size);
+  return true;
 }
 
 void CLexicalWeights::Grow() {

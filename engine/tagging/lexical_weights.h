@@ -1,7 +1,8 @@
 // CLexicalWeights: the path scorer's weights of lexical features, by their
 // 64-bit keys, in one flat table with open addressing, so that a lookup is
 // one probe of a 16-byte slot in most cases and a load is a pass over the
-// file's lines without a node per key.
+// file's lines without a node per key. The table is compiled into a data
+// folder's tables.bin (SaveTables) and read back in place (LoadTables).
 //
 // Thread-safety: Add only while building; lookups from any number of
 // threads once built.
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "engine/lexicon/large_table.h"
+#include "engine/lexicon/table_array.h"
+#include "engine/lexicon/table_file.h"
 
 namespace veldra {
 
@@ -28,6 +31,14 @@ class CLexicalWeights {
   double Find(uint64_t key) const;
   std::size_t size() const { return size_; }
 
+  // The table as arrays (engine/lexicon/table_file.h), and back in place.
+  // A table read is checked: a power of two of at least the smallest
+  // size, every slot empty or of a finite weight, the count that of the
+  // taken slots and at most half of them (so every probe ends); false,
+  // with the reader's error, when it is not.
+  void SaveTables(CTableWriter* out) const;
+  bool LoadTables(CTableReader* in);
+
  private:
   // An empty slot's weight is NaN, which no added weight is.
   struct Slot {
@@ -37,7 +48,8 @@ class CLexicalWeights {
   std::size_t SlotOf(uint64_t key) const;
   void Grow();
 
-  LargeVector<Slot> slots_;  // a power of two
+  // A power of two; Add copies a view before it changes it.
+  CTableArray<Slot, LargeTableAllocator<Slot>> slots_;
   int shift_ = 64;
   std::size_t size_ = 0;
 };

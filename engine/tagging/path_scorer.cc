@@ -214,6 +214,32 @@ bool CPathScorer::Load(const std::string& path, std::string* error) {
   return true;
 }
 
+void CPathScorer::SaveTables(CTableWriter* out) const {
+  out->PutArray(*weights_);
+  lexical_->SaveTables(out);
+}
+
+bool CPathScorer::LoadTables(CTableReader* in) {
+  *this = CPathScorer();
+  auto weights = std::make_shared<std::vector<double>>();
+  auto lexical = std::make_shared<CLexicalWeights>();
+  if (!in->GetArray(weights.get(), "the path scorer's weights")) return false;
+  if (weights->size() != kPathWeights) {
+    return in->Fail("the path scorer's weights are " +
+                    std::to_string(weights->size()) + ", not " +
+                    std::to_string(kPathWeights));
+  }
+  for (const double weight : *weights) {
+    if (!std::isfinite(weight)) {
+      return in->Fail("a path scorer weight is not a finite number");
+    }
+  }
+  if (!lexical->LoadTables(in)) return false;
+  weights_ = std::move(weights);
+  lexical_ = std::move(lexical);
+  return true;
+}
+
 void CPathScorer::Costs(const PathFeatureScratch& features,
                         std::vector<double>* costs) const {
   const std::size_t cells = features.first.size() - 1;

@@ -10,7 +10,9 @@
 // 0.251"), or "lexical KEY WEIGHT" for a lexical feature (KEY its 64-bit
 // key in 16 hexadecimal digits); weights it does not list are 0. Without the file the scorer
 // holds the weights of the joint decision (JointPathWeights), so stage 128
-// then gives the costs of stage 64.
+// then gives the costs of stage 64. The loaded weights are compiled into a
+// data folder's tables.bin (SaveTables) and read back from it (LoadTables)
+// with the same answers, instead of parsing the file's lines again.
 //
 // Thread-safety: read-only after Load; one loaded scorer may serve any
 // number of threads.
@@ -23,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/lexicon/table_file.h"
 #include "engine/tagging/lexical_weights.h"
 #include "engine/tagging/path_features.h"
 
@@ -37,6 +40,13 @@ class CPathScorer {
   // false, *error names the file and line.
   bool Load(const std::string& path, std::string* error = nullptr);
   const std::string& missingFile() const { return missingFile_; }
+  // The loaded weights as tables (engine/lexicon/table_file.h), and back:
+  // the weights are copied (a few kilobytes), the lexical table read in
+  // place. A model read is checked (kPathWeights finite weights, a lexical
+  // table whose probes end); false, with the reader's error, when it is
+  // malformed.
+  void SaveTables(CTableWriter* out) const;
+  bool LoadTables(CTableReader* in);
   // Shares `other`'s weights (never changed after loading).
   void ShareFrom(const CPathScorer& other) {
     weights_ = other.weights_;

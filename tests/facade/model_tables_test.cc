@@ -15,6 +15,8 @@
 #include "engine/lexicon/file_bytes.h"
 #include "engine/lexicon/table_file.h"
 #include "engine/lexicon/text_ids.h"
+#include "engine/tagging/path_features.h"
+#include "engine/tagging/path_scorer.h"
 #include "engine/tagging/roles.h"
 #include "engine/tagging/span.h"
 #include "engine/tagging/word_records.h"
@@ -43,6 +45,11 @@ std::string PairBytes(const CModel& model) {
   if (model.bigramTable() != nullptr) model.bigramTable()->SaveTables(&out);
   return out.bytes();
 }
+std::string ScorerBytes(const CModel& model) {
+  CTableWriter out;
+  model.pathScorer().SaveTables(&out);
+  return out.bytes();
+}
 
 std::string Segmented(const ModelPtr& model, uint16_t stages,
                       const std::vector<std::string>& texts) {
@@ -65,6 +72,7 @@ void ExpectSameModels(const ModelPtr& read, const ModelPtr& built,
   EXPECT_EQ(read->wordRecords() != nullptr, built->wordRecords() != nullptr);
   EXPECT_TRUE(RecordBytes(*read) == RecordBytes(*built));
   EXPECT_TRUE(PairBytes(*read) == PairBytes(*built));
+  EXPECT_TRUE(ScorerBytes(*read) == ScorerBytes(*built));
   for (const uint16_t stages : {7, 127, 255}) {
     EXPECT_EQ(Segmented(read, stages, texts), Segmented(built, stages, texts))
         << "stages " << stages;
@@ -111,6 +119,13 @@ class SampleTablesTest : public ::testing::Test {
     data_ = dir_.Sub("data");
     std::string error;
     ASSERT_TRUE(sample::CopySampleData(data_, &error)) << error;
+    // A path scorer with a few weights and lexical keys.
+    std::vector<double> weights(kPathWeights, 0);
+    weights[3] = 0.75;
+    weights[40] = -1.5;
+    ASSERT_TRUE(CPathScorer::Write(weights, data_ + "/scorer.mdl", &error,
+                                   {{0x1234, 0.5}, {0x99, -1.25}}))
+        << error;
     built_ = LoadOrFail(data_);
     ASSERT_NE(built_, nullptr);
     ASSERT_TRUE(built_->WriteTables(data_, &error)) << error;
@@ -252,6 +267,7 @@ TEST_F(SampleTablesTest, TablesOutOfRangeAreRefused) {
     tail.PutArray(c.pairs);
     tail.PutUint64(c.pairCount);
     tail.PutUint64(0);  // no tagger's tables
+    tail.PutUint64(0);  // no path scorer's tables
     ExpectRefused(WithHeader(tail), c.what);
   }
 }
@@ -280,6 +296,7 @@ TEST_F(SampleTablesTest, RecordsOfMoreRoleCandidatesThanATaggerListsAreRefused) 
     tail.PutArray(std::vector<std::uint8_t>{0});
     CBigramTable().SaveTables(&tail);
     tail.PutUint64(0);  // no tagger's tables
+    tail.PutUint64(0);  // no path scorer's tables
     if (listed > kMaxListedTags) {
       ExpectRefused(WithHeader(tail, 1), "more role candidates than a tagger");
       continue;
@@ -290,6 +307,31 @@ TEST_F(SampleTablesTest, RecordsOfMoreRoleCandidatesThanATaggerListsAreRefused) 
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(Segmented(model, 255, texts_).empty());
   }
+}
+
+// A malformed section of the path scorer's weights fails the load, naming
+// the file.
+TEST_F(SampleTablesTest, MalformedScorerTablesAreRefused) {
+  auto scorerSection = [](std::uint64_t mark, std::size_t weights) {
+    CTableWriter tail;
+    CBigramTable().SaveTables(&tail);
+    tail.PutUint64(0);  // no tagger's tables
+    tail.PutUint64(mark);
+    tail.PutArray(std::vector<double>(weights, 0.25));
+    // Lexical slots (key, weight), every one taken: no probe would end.
+    struct Slot {
+      std::uint64_t key;
+      double weight;
+    };
+    tail.PutUint64(1);
+    tail.PutArray(std::vector<Slot>(16, Slot{7, 0.5}));
+    return tail;
+  };
+  ExpectRefused(WithHeader(scorerSection(2, kPathWeights)),
+                "the path scorer's mark is neither 0 nor 1");
+  ExpectRefused(WithHeader(scorerSection(1, 5)), "path scorer's weights are 5");
+  ExpectRefused(WithHeader(scorerSection(1, kPathWeights)),
+                "lexical weights are no table of their count");
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 // The path scorer of stage 128: the features of the candidate net's cells,
 // the weights that reproduce the joint decision, the edge marginals of the
-// word-formation lattice and the model file.
+// word-formation lattice, the model file and its compiled tables.
 #include "engine/tagging/path_scorer.h"
 
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/lexicon/table_file.h"
 #include "engine/tagging/joint_costs.h"
 #include "engine/tagging/path_features.h"
 #include "engine/text/class_words.h"
@@ -379,6 +382,108 @@ TEST(PathScorerFileTest, ShippedWeightsReadAsTheGeneralParserReadsThem) {
     ++lines;
   }
   EXPECT_EQ(scorer.lexicalCount(), lines);
+}
+
+// The scorer read back from its compiled tables, or null with the reader's
+// error in *error.
+std::unique_ptr<CPathScorer> FromTables(const std::string& bytes,
+                                        std::string* error) {
+  auto keeper = std::make_shared<const std::string>(bytes);
+  CTableReader in(*keeper, keeper);
+  auto scorer = std::make_unique<CPathScorer>();
+  if (!scorer->LoadTables(&in) || !in.AtEnd()) {
+    *error = in.failed() ? in.error() : "bytes left over";
+    return nullptr;
+  }
+  return scorer;
+}
+
+TEST(PathScorerFileTest, CompiledTablesAnswerAsTheShippedFile) {
+  if (!CTableWriter::Supported()) GTEST_SKIP() << "no tables on this host";
+  const std::string path = std::string(VELDRA_SOURCE_DIR) + "/data/scorer.mdl";
+  CPathScorer file;
+  std::string error;
+  ASSERT_TRUE(file.Load(path, &error)) << error;
+  CTableWriter out;
+  file.SaveTables(&out);
+  const std::unique_ptr<CPathScorer> tables = FromTables(out.bytes(), &error);
+  ASSERT_NE(tables, nullptr) << error;
+  EXPECT_EQ(tables->weights(), file.weights());
+  EXPECT_EQ(tables->lexicalCount(), file.lexicalCount());
+  const std::string text = test::ReadAll(path);
+  for (std::size_t at = 0;
+       (at = text.find("\nlexical ", at)) != std::string::npos;) {
+    ++at;
+    const uint64_t key = std::stoull(text.substr(at + 8, 16), nullptr, 16);
+    ASSERT_EQ(tables->LexicalWeight(key), file.LexicalWeight(key)) << key;
+    // A key next to a listed one is mostly not listed: both say 0 alike.
+    ASSERT_EQ(tables->LexicalWeight(key + 1), file.LexicalWeight(key + 1));
+  }
+  // Written again, the tables give the same bytes.
+  CTableWriter again;
+  tables->SaveTables(&again);
+  EXPECT_TRUE(again.bytes() == out.bytes());
+}
+
+TEST(PathScorerFileTest, MalformedTablesAreRefused) {
+  if (!CTableWriter::Supported()) GTEST_SKIP() << "no tables on this host";
+  // A lexical slot as the table holds it: an empty one's weight is NaN.
+  struct Slot {
+    uint64_t key;
+    double weight;
+  };
+  constexpr double kEmpty = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  auto slots = [&](std::size_t size, std::vector<Slot> taken) {
+    std::vector<Slot> table(size, Slot{0, kEmpty});
+    for (std::size_t i = 0; i < taken.size() && i < size; ++i) {
+      table[i] = taken[i];
+    }
+    return table;
+  };
+  std::vector<double> infinite(kPathWeights, 0.5);
+  infinite[7] = kInfinity;
+  const std::vector<double> weights(kPathWeights, 0.5);
+  struct Case {
+    const char* name;
+    std::vector<double> weights;
+    std::uint64_t count;
+    std::vector<Slot> slots;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"too few weights", {1.0, 2.0, 3.0}, 0, slots(16, {}),
+       "weights are 3, not"},
+      {"an infinite weight", infinite, 0, slots(16, {}), "not a finite"},
+      {"a lexical table below its least size", weights, 0, slots(8, {}),
+       "no table of their count"},
+      {"lexical slots no power of two", weights, 1, slots(24, {{1, 0.5}}),
+       "no table of their count"},
+      {"a count past half the slots", weights, 9, slots(16, {}),
+       "no table of their count"},
+      {"more slots taken than counted", weights, 1,
+       slots(16, {{1, 0.5}, {2, 0.5}}), "no table of their count"},
+      {"every slot taken", weights, 8,
+       std::vector<Slot>(16, Slot{3, 1.0}), "no table of their count"},
+      {"an infinite lexical weight", weights, 1, slots(16, {{1, -kInfinity}}),
+       "not a finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTableWriter out;
+    out.PutArray(c.weights);
+    out.PutUint64(c.count);
+    out.PutArray(c.slots);
+    std::string error;
+    EXPECT_EQ(FromTables(out.bytes(), &error), nullptr);
+    EXPECT_NE(error.find(c.what), std::string::npos) << error;
+  }
+  // Cut after the weights.
+  CTableWriter cut;
+  cut.PutArray(weights);
+  std::string error;
+  EXPECT_EQ(FromTables(cut.bytes(), &error), nullptr);
+  EXPECT_NE(error.find("truncated"), std::string::npos) << error;
 }
 
 }  // namespace
