@@ -98,7 +98,8 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
     table->Build(bigramDict_, kBigramTag);
     bigramTable_ = std::move(table);
   }
-  ok = ok && wordFormation_.Load(base + "wordform.mdl", error);
+  ok = ok &&
+       (read.formation || wordFormation_.Load(base + "wordform.mdl", error));
   ok = ok && (read.tagger || posTagger_.Load(base + "postag.mdl", error));
   ok = ok && (read.scorer || pathScorer_.Load(base + "scorer.mdl", error));
   // Without splitwords.txt the joint decision goes without its two rules.
@@ -123,7 +124,8 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
 // The sections of the file, in order: the core dictionary with its index,
 // the bigram dictionary, whether there are word records and the records,
 // the bigram table, whether there is a trained tagger and its tables,
-// whether there is a path scorer and its weights.
+// whether there is a path scorer and its weights, whether there is a
+// word-formation model and its tables.
 bool CModel::ReadTables(CTableReader* in, TablesRead* read) {
   if (!coreDict_.LoadTables(in, "the core dictionary") ||
       !bigramDict_.LoadTables(in, "the bigram dictionary")) {
@@ -145,6 +147,10 @@ bool CModel::ReadTables(CTableReader* in, TablesRead* read) {
   }
   if (!ReadMark(in, "the path scorer's mark", &read->scorer) ||
       (read->scorer && !pathScorer_.LoadTables(in))) {
+    return false;
+  }
+  if (!ReadMark(in, "the formation model's mark", &read->formation) ||
+      (read->formation && !wordFormation_.LoadTables(in))) {
     return false;
   }
   if (!in->AtEnd()) return in->Fail("bytes after the last table");
@@ -175,6 +181,12 @@ bool CModel::WriteTables(const std::string& dataDir,
   const bool scorer = pathScorer_.missingFile().empty();
   out.PutUint64(scorer ? 1 : 0);
   if (scorer) pathScorer_.SaveTables(&out);
+  // A formation model without a file, or without features, is loaded from
+  // its file again, as the tagger is.
+  const bool formation =
+      wordFormation_.missingFile().empty() && !wordFormation_.empty();
+  out.PutUint64(formation ? 1 : 0);
+  if (formation) wordFormation_.SaveTables(&out);
   return WriteWholeFile(dataDir + "/" + kModelTablesFile, out.bytes(), error);
 }
 

@@ -142,6 +142,7 @@ class CModel {
   struct TablesRead {
     bool tagger = false;
     bool scorer = false;
+    bool formation = false;
   };
   // The tables after the header of a current table file.
   bool ReadTables(CTableReader* in, TablesRead* read);

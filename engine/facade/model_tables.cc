@@ -13,13 +13,13 @@ namespace veldra {
 namespace {
 
 // The file's first eight bytes; the digits are the format's version.
-constexpr char kMagic[8] = {'V', 'L', 'D', 'T', 'A', 'B', '0', '3'};
+constexpr char kMagic[8] = {'V', 'L', 'D', 'T', 'A', 'B', '0', '4'};
 
 // The data files the tables are built from, in the header's order.
 constexpr const char* kSources[] = {
     "coreDict.dct", "lexical.ctx", "BigramDict.dct", "nr.dct", "nr.ctx",
     "ns.dct",       "ns.ctx",      "tr.dct",         "tr.ctx", "postag.mdl",
-    "scorer.mdl",
+    "scorer.mdl",   "wordform.mdl",
 };
 constexpr std::size_t kSourceCount = sizeof kSources / sizeof kSources[0];
 

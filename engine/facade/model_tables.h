@@ -1,9 +1,10 @@
 // The compiled tables of a data folder (tables.bin): the tables CModel::Load
 // would build from the dictionaries and models (word records, the bigram
 // pair table, the trained tagger's table, the core dictionary's prefix
-// index, the path scorer's weights), written by `veldra train` after the
-// other files, so that a load reads them in place instead of building
-// them. docs/data-format.md describes the file.
+// index, the path scorer's weights, the word-formation model's table),
+// written by `veldra train` after the other files, so that a load reads
+// them in place instead of building them. docs/data-format.md describes
+// the file.
 //
 // Its header names the data files the tables were built from, with the
 // size and HashBytes of each as they were, and a stamp of the format, of

@@ -12,20 +12,43 @@ inline std::uint64_t HashStep(std::uint64_t state, std::uint64_t word) {
   return state ^ (state >> 29);
 }
 
+// The eight bytes at `at` as a little-endian number, whatever the host's
+// order.
+inline std::uint64_t WordAt(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
+  }
+  return word;
+}
+
+// One step of a lane: a bijection of the lane for any word.
+inline std::uint64_t LaneStep(std::uint64_t lane, std::uint64_t word) {
+  return std::rotl((lane ^ word) * kHashPrime, 31);
+}
+
 }  // namespace
 
 std::uint64_t HashBytes(std::string_view bytes) {
-  std::uint64_t state = HashStep(0x243F6A8885A308D3ull, bytes.size());
+  // Four lanes take 32 bytes a step: each lane mixes its word in with a
+  // multiply and a rotation, a bijection of the lane for any word, so that
+  // a change of one word always changes its lane; the lanes and the tail
+  // are folded together at the end.
+  std::uint64_t a = HashStep(0x243F6A8885A308D3ull, bytes.size());
+  std::uint64_t b = 0x13198A2E03707344ull;
+  std::uint64_t c = 0xA4093822299F31D0ull;
+  std::uint64_t d = 0x082EFA98EC4E6C89ull;
+  const char* data = bytes.data();
   std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + i, sizeof word);
-    // The bytes in little-endian order, whatever the host's.
-    if constexpr (std::endian::native == std::endian::big) {
-      word = __builtin_bswap64(word);
-    }
-    state = HashStep(state, word);
+  for (; i + 32 <= bytes.size(); i += 32) {
+    a = LaneStep(a, WordAt(data + i));
+    b = LaneStep(b, WordAt(data + i + 8));
+    c = LaneStep(c, WordAt(data + i + 16));
+    d = LaneStep(d, WordAt(data + i + 24));
   }
+  std::uint64_t state = HashStep(HashStep(HashStep(a, b), c), d);
+  for (; i + 8 <= bytes.size(); i += 8) state = HashStep(state, WordAt(data + i));
   std::uint64_t tail = 0;
   for (int k = 0; i < bytes.size(); ++i, ++k) {
     tail |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * k);

@@ -37,7 +37,8 @@
 
 namespace veldra {
 
-// A fast 64-bit hash of `bytes` (eight bytes a step).
+// A fast 64-bit hash of `bytes` (32 bytes a step, in four lanes); a
+// change of one aligned 8-byte word always changes it.
 std::uint64_t HashBytes(std::string_view bytes);
 
 class CTableWriter {

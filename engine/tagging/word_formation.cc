@@ -1,6 +1,7 @@
 #include "engine/tagging/word_formation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +54,9 @@ double LogSumExp(double a, double b) {
 inline std::size_t KeySlot(uint64_t key, int shift) {
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
 }
+
+// The smallest table of keys.
+constexpr std::size_t kMinTableSlots = 8;
 
 int TableShift(std::size_t keySlots) {
   int bits = 0;
@@ -196,10 +200,9 @@ bool CWordFormation::Load(const std::string& path, std::string* error) {
     return fail("suffix table out of order");
   }
   if (!rest.empty()) return fail("trailing bytes");
-  std::size_t tableSize = 8;
+  std::size_t tableSize = kMinTableSlots;
   while (tableSize < 2 * static_cast<std::size_t>(featureCount)) tableSize *= 2;
-  LargeVector<Slot>& slots = loaded->table;
-  slots.assign(tableSize, Slot{});
+  LargeVector<Slot> slots(tableSize, Slot{});
   const int shift = TableShift(tableSize);
   loaded->shift = shift;
   for (uint32_t k = 0; k < featureCount; ++k) {
@@ -210,9 +213,73 @@ bool CWordFormation::Load(const std::string& path, std::string* error) {
     slots[i].key = keys[k];
     slots[i].weights = model->weights[k];
   }
+  loaded->table =
+      CTableArray<Slot, LargeTableAllocator<Slot>>(std::move(slots));
   loaded->featureCount = featureCount;
   model->keys = LargeVector<uint64_t>();
   model->weights = LargeVector<std::array<int16_t, kFormationTags>>();
+  data_ = std::move(loaded);
+  return true;
+}
+
+void CWordFormation::SaveTables(CTableWriter* out) const {
+  if (data_ == nullptr) return;
+  const Model& model = *data_;
+  uint64_t scaleBits = 0;
+  std::memcpy(&scaleBits, &model.weights.scale, sizeof scaleBits);
+  out->PutUint64(scaleBits);
+  out->PutUint64(model.featureCount);
+  out->PutArray(std::vector<std::array<int16_t, kFormationTags>>(
+      model.weights.transitions.begin(), model.weights.transitions.end()));
+  // The suffix table a field at a time: its pairs have padding.
+  std::vector<uint16_t> chars;
+  std::vector<int32_t> tags;
+  for (const auto& [ch, tag] : model.weights.suffixTags) {
+    chars.push_back(ch);
+    tags.push_back(tag);
+  }
+  out->PutArray(chars);
+  out->PutArray(tags);
+  out->PutArray(model.table);
+}
+
+bool CWordFormation::LoadTables(CTableReader* in) {
+  Clear();
+  auto loaded = std::make_shared<Model>();
+  Weights* model = &loaded->weights;
+  uint64_t scaleBits = 0, featureCount = 0;
+  std::vector<std::array<int16_t, kFormationTags>> transitions;
+  std::vector<uint16_t> chars;
+  std::vector<int32_t> tags;
+  if (!in->GetUint64(&scaleBits, "the formation model's scale") ||
+      !in->GetUint64(&featureCount, "the formation model's feature count") ||
+      !in->GetArray(&transitions, "the formation model's transitions") ||
+      !in->GetArray(&chars, "the formation model's suffixes") ||
+      !in->GetArray(&tags, "the formation model's suffix tags") ||
+      !in->GetArray(&loaded->table, "the formation model's slots")) {
+    return false;
+  }
+  std::memcpy(&model->scale, &scaleBits, sizeof model->scale);
+  if (!(model->scale > 0) || transitions.size() != model->transitions.size()) {
+    return in->Fail("the formation model's scale or transitions out of range");
+  }
+  std::copy(transitions.begin(), transitions.end(), model->transitions.begin());
+  if (chars.size() != tags.size() ||
+      !std::is_sorted(chars.begin(), chars.end())) {
+    return in->Fail("the formation model's suffix table out of order");
+  }
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    model->suffixTags.emplace_back(chars[k], tags[k]);
+  }
+  const auto& table = loaded->table;
+  // A probe ends at an empty slot: the table needs one. At most half the
+  // slots hold a key, as Load builds it.
+  if (table.size() < kMinTableSlots || featureCount > table.size() / 2 ||
+      !IsProbeTable(table, [](const Slot& s) { return s.key == kEmptyKey; })) {
+    return in->Fail("the formation model's slots are no table of its features");
+  }
+  loaded->shift = 64 - std::countr_zero(table.size());
+  loaded->featureCount = static_cast<std::size_t>(featureCount);
   data_ = std::move(loaded);
   return true;
 }

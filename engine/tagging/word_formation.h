@@ -9,6 +9,10 @@
 // The feature templates live here only; the trainer (tools/trainer) builds
 // its features through AtomSymbols and Features too.
 //
+// The loaded model (its table of keys and weights, transitions, scale and
+// suffix table) is compiled into a data folder's tables.bin (SaveTables)
+// and read back in place (LoadTables) with the same answers.
+//
 // Thread-safety: the model is read-only after Load, and Propose keeps its
 // per-sentence state in the caller's WordFormationScratch, so one loaded
 // model may serve several threads, each with its own scratch.
@@ -24,6 +28,8 @@
 
 #include "engine/lexicon/dictionary.h"
 #include "engine/lexicon/large_table.h"
+#include "engine/lexicon/table_array.h"
+#include "engine/lexicon/table_file.h"
 #include "engine/segment/dynamic_array.h"
 #include "engine/segment/seg_graph.h"
 
@@ -89,6 +95,14 @@ class CWordFormation {
   // cannot be opened, or is malformed, is: false, *error names it.
   bool Load(const std::string& path, std::string* error = nullptr);
   void Clear();
+  // The loaded model as tables (engine/lexicon/table_file.h), and back, the
+  // table of keys read in place. A model read is checked so that every
+  // probe ends (a table of a power of two slots with an empty one) and its
+  // suffix table is in order; false, with the reader's error, when it is
+  // malformed. The weights themselves are the file's to give. SaveTables
+  // of an empty model writes nothing.
+  void SaveTables(CTableWriter* out) const;
+  bool LoadTables(CTableReader* in);
   // The file the last Load found missing, or empty.
   const std::string& missingFile() const { return missingFile_; }
   bool empty() const { return data_ == nullptr || data_->featureCount == 0; }
@@ -166,7 +180,7 @@ class CWordFormation {
   // file's key and weight lists are not kept).
   struct Model {
     Weights weights;
-    LargeVector<Slot> table;
+    CTableArray<Slot, LargeTableAllocator<Slot>> table;
     std::size_t featureCount = 0;  // the file's
     int shift = 64;  // 64 - log2(table.size())
     // The slot of `key`, or an empty one (zero weights).

@@ -5,6 +5,7 @@
 // bounds.
 #include "engine/facade/model_tables.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "engine/tagging/span.h"
 #include "engine/tagging/word_records.h"
 #include "gtest/gtest.h"
+#include "tests/common/memorized_formation.h"
 #include "tests/facade/sample_data.h"
 
 namespace veldra {
@@ -50,6 +52,11 @@ std::string ScorerBytes(const CModel& model) {
   model.pathScorer().SaveTables(&out);
   return out.bytes();
 }
+std::string FormationBytes(const CModel& model) {
+  CTableWriter out;
+  model.wordFormation().SaveTables(&out);
+  return out.bytes();
+}
 
 std::string Segmented(const ModelPtr& model, uint16_t stages,
                       const std::vector<std::string>& texts) {
@@ -73,6 +80,7 @@ void ExpectSameModels(const ModelPtr& read, const ModelPtr& built,
   EXPECT_TRUE(RecordBytes(*read) == RecordBytes(*built));
   EXPECT_TRUE(PairBytes(*read) == PairBytes(*built));
   EXPECT_TRUE(ScorerBytes(*read) == ScorerBytes(*built));
+  EXPECT_TRUE(FormationBytes(*read) == FormationBytes(*built));
   for (const uint16_t stages : {7, 127, 255}) {
     EXPECT_EQ(Segmented(read, stages, texts), Segmented(built, stages, texts))
         << "stages " << stages;
@@ -125,6 +133,11 @@ class SampleTablesTest : public ::testing::Test {
     weights[40] = -1.5;
     ASSERT_TRUE(CPathScorer::Write(weights, data_ + "/scorer.mdl", &error,
                                    {{0x1234, 0.5}, {0x99, -1.25}}))
+        << error;
+    // And a word-formation model that reads 北京 as one word.
+    ASSERT_TRUE(CWordFormation::Write(testmodel::Memorize("我在北京买书",
+                                                          "SSBESS"),
+                                      data_ + "/wordform.mdl", &error))
         << error;
     built_ = LoadOrFail(data_);
     ASSERT_NE(built_, nullptr);
@@ -268,6 +281,7 @@ TEST_F(SampleTablesTest, TablesOutOfRangeAreRefused) {
     tail.PutUint64(c.pairCount);
     tail.PutUint64(0);  // no tagger's tables
     tail.PutUint64(0);  // no path scorer's tables
+    tail.PutUint64(0);  // no formation model's tables
     ExpectRefused(WithHeader(tail), c.what);
   }
 }
@@ -297,6 +311,7 @@ TEST_F(SampleTablesTest, RecordsOfMoreRoleCandidatesThanATaggerListsAreRefused) 
     CBigramTable().SaveTables(&tail);
     tail.PutUint64(0);  // no tagger's tables
     tail.PutUint64(0);  // no path scorer's tables
+    tail.PutUint64(0);  // no formation model's tables
     if (listed > kMaxListedTags) {
       ExpectRefused(WithHeader(tail, 1), "more role candidates than a tagger");
       continue;
@@ -332,6 +347,36 @@ TEST_F(SampleTablesTest, MalformedScorerTablesAreRefused) {
   ExpectRefused(WithHeader(scorerSection(1, 5)), "path scorer's weights are 5");
   ExpectRefused(WithHeader(scorerSection(1, kPathWeights)),
                 "lexical weights are no table of their count");
+}
+
+// So does a malformed section of the word-formation model's table.
+TEST_F(SampleTablesTest, MalformedFormationTablesAreRefused) {
+  auto formationSection = [](std::uint64_t mark, std::size_t slots) {
+    CTableWriter tail;
+    CBigramTable().SaveTables(&tail);
+    tail.PutUint64(0);  // no tagger's tables
+    tail.PutUint64(0);  // no path scorer's tables
+    tail.PutUint64(mark);
+    const double scale = 1;
+    std::uint64_t scaleBits = 0;
+    std::memcpy(&scaleBits, &scale, sizeof scaleBits);
+    tail.PutUint64(scaleBits);
+    tail.PutUint64(1);  // features
+    tail.PutArray(std::vector<std::uint64_t>(5));  // transitions
+    tail.PutArray(std::vector<std::uint16_t>());   // suffixes
+    tail.PutArray(std::vector<std::int32_t>());
+    // Slots of (key, weights), every one taken: no probe would end.
+    struct Slot {
+      std::uint64_t key;
+      std::uint64_t weights;
+    };
+    tail.PutArray(std::vector<Slot>(slots, Slot{7, 1}));
+    return tail;
+  };
+  ExpectRefused(WithHeader(formationSection(3, 8)),
+                "the formation model's mark is neither 0 nor 1");
+  ExpectRefused(WithHeader(formationSection(1, 8)),
+                "the formation model's slots are no table of its features");
 }
 
 }  // namespace

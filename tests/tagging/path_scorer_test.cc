@@ -407,7 +407,7 @@ TEST(PathScorerFileTest, CompiledTablesAnswerAsTheShippedFile) {
   CTableWriter out;
   file.SaveTables(&out);
   const std::unique_ptr<CPathScorer> tables = FromTables(out.bytes(), &error);
-  ASSERT_NE(tables, nullptr) << error;
+  ASSERT_TRUE(tables != nullptr) << error;
   EXPECT_EQ(tables->weights(), file.weights());
   EXPECT_EQ(tables->lexicalCount(), file.lexicalCount());
   const std::string text = test::ReadAll(path);
@@ -475,14 +475,14 @@ TEST(PathScorerFileTest, MalformedTablesAreRefused) {
     out.PutUint64(c.count);
     out.PutArray(c.slots);
     std::string error;
-    EXPECT_EQ(FromTables(out.bytes(), &error), nullptr);
+    EXPECT_TRUE(FromTables(out.bytes(), &error) == nullptr);
     EXPECT_NE(error.find(c.what), std::string::npos) << error;
   }
   // Cut after the weights.
   CTableWriter cut;
   cut.PutArray(weights);
   std::string error;
-  EXPECT_EQ(FromTables(cut.bytes(), &error), nullptr);
+  EXPECT_TRUE(FromTables(cut.bytes(), &error) == nullptr);
   EXPECT_NE(error.find("truncated"), std::string::npos) << error;
 }
 

@@ -1,14 +1,19 @@
-// The word-formation model: its file checks, its dictionary codes, and the
+// The word-formation model: its file checks, its compiled tables, its
+// dictionary codes, and the
 // cells it proposes for a sentence, with a model that has memorized the
 // atom tags of one sentence.
 #include "engine/tagging/word_formation.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/lexicon/table_file.h"
 #include "engine/segment/seg_graph.h"
 #include "engine/text/class_words.h"
 #include "engine/text/tag_handle.h"
@@ -246,6 +251,115 @@ TEST(WordFormationLoadTest, MissingFileIsEmptyMalformedOnesAreNamed) {
     EXPECT_FALSE(model.Load(path, &error)) << c.name;
     EXPECT_TRUE(model.empty()) << c.name;
     EXPECT_EQ(error, path + ": " + c.cause) << c.name;
+  }
+}
+
+// The model read back from its compiled tables into *model; false with the
+// reader's error in *error.
+bool FromTables(const std::string& bytes, CWordFormation* model,
+                std::string* error) {
+  auto keeper = std::make_shared<const std::string>(bytes);
+  CTableReader in(*keeper, keeper);
+  if (!model->LoadTables(&in) || !in.AtEnd()) {
+    *error = in.failed() ? in.error() : "bytes left over";
+    return false;
+  }
+  return true;
+}
+
+// The cells as "row-col tag value" lines.
+std::string CellLines(const std::vector<Cell>& cells) {
+  std::string lines;
+  for (const Cell& cell : cells) {
+    lines += std::to_string(cell.row) + "-" + std::to_string(cell.col) + " " +
+             std::to_string(cell.tag) + " " + std::to_string(cell.value) +
+             "\n";
+  }
+  return lines;
+}
+
+TEST_F(WordFormationTest, CompiledTablesProposeAsTheFile) {
+  if (!CTableWriter::Supported()) GTEST_SKIP() << "no tables on this host";
+  CWordFormation::Weights weights = Memorize("铁栅栏很高", "BMESS");
+  const char* last = "栏";
+  weights.suffixTags.emplace_back(
+      static_cast<uint16_t>((static_cast<unsigned char>(last[0]) << 8) |
+                            static_cast<unsigned char>(last[1])),
+      kTagV);
+  LoadModel(weights);
+  const std::string fromFile = CellLines(Proposals("铁栅栏很高"));
+  ASSERT_FALSE(fromFile.empty());
+  CTableWriter out;
+  model_.SaveTables(&out);
+  std::string error;
+  ASSERT_TRUE(FromTables(out.bytes(), &model_, &error)) << error;
+  EXPECT_EQ(CellLines(Proposals("铁栅栏很高")), fromFile);
+  EXPECT_EQ(model_.SuffixTag("栏"), kTagV);
+  // Written again, the tables give the same bytes.
+  CTableWriter again;
+  model_.SaveTables(&again);
+  EXPECT_TRUE(again.bytes() == out.bytes());
+}
+
+TEST(WordFormationLoadTest, MalformedTablesAreRefused) {
+  if (!CTableWriter::Supported()) GTEST_SKIP() << "no tables on this host";
+  // A slot as the table holds it: key (all ones: empty) and four weights.
+  struct Slot {
+    uint64_t key;
+    std::array<int16_t, kFormationTags> weights;
+  };
+  constexpr uint64_t kEmpty = ~uint64_t{0};
+  auto slots = [&](std::size_t size, std::size_t taken) {
+    std::vector<Slot> table(size, Slot{kEmpty, {}});
+    for (std::size_t i = 0; i < taken && i < size; ++i) {
+      table[i] = Slot{i + 1, {1, 2, 3, 4}};
+    }
+    return table;
+  };
+  struct Case {
+    const char* name;
+    double scale;
+    std::size_t transitions;
+    std::vector<uint16_t> chars;
+    std::vector<int32_t> tags;
+    uint64_t features;
+    std::vector<Slot> slots;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"a scale of 0", 0, 5, {}, {}, 1, slots(8, 1), "scale or transitions"},
+      {"a row of transitions short", 1, 4, {}, {}, 1, slots(8, 1),
+       "scale or transitions"},
+      {"suffixes out of order", 1, 5, {0xC0B8, 0xB0A1}, {1, 2}, 1,
+       slots(8, 1), "suffix table"},
+      {"a suffix without its tag", 1, 5, {0xB0A1}, {}, 1, slots(8, 1),
+       "suffix table"},
+      {"a table below its least size", 1, 5, {}, {}, 1, slots(4, 1),
+       "no table of its features"},
+      {"slots no power of two", 1, 5, {}, {}, 1, slots(12, 1),
+       "no table of its features"},
+      {"more features than half the slots", 1, 5, {}, {}, 5, slots(8, 1),
+       "no table of its features"},
+      {"no empty slot", 1, 5, {}, {}, 1, slots(8, 8),
+       "no table of its features"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTableWriter out;
+    uint64_t scaleBits = 0;
+    std::memcpy(&scaleBits, &c.scale, sizeof scaleBits);
+    out.PutUint64(scaleBits);
+    out.PutUint64(c.features);
+    out.PutArray(std::vector<std::array<int16_t, kFormationTags>>(
+        c.transitions));
+    out.PutArray(c.chars);
+    out.PutArray(c.tags);
+    out.PutArray(c.slots);
+    CWordFormation model;
+    std::string error;
+    EXPECT_FALSE(FromTables(out.bytes(), &model, &error));
+    EXPECT_TRUE(model.empty());
+    EXPECT_NE(error.find(c.what), std::string::npos) << error;
   }
 }
 
