@@ -47,6 +47,21 @@ class CContextStat {
   // plus 1: the very values those expressions give, from the tables.
   double LogTransitionScore(int previous, int current) const;
   double LogTransitionScorePlusOne(int previous, int current) const;
+  // LogTransitionScore by tag indexes, for a tagger that finds each tag's
+  // index once: with p = TransitionIndex(previous) and c =
+  // TransitionIndex(current), the score's logarithm is
+  // LogTransitionRow(p)[c], or floorLogTransition() when the row is null
+  // or c is -1. TransitionIndex is -1 for an unknown tag, and for every
+  // tag while the statistics are empty.
+  int TransitionIndex(int tag) const {
+    return records_.empty() ? -1 : IndexOf(tag);
+  }
+  const double* LogTransitionRow(int p) const {
+    return p < 0 ? nullptr
+                 : logScores_.data() + static_cast<std::size_t>(p) *
+                                           tagTable_.size();
+  }
+  double floorLogTransition() const { return floorLog_; }
 
   const std::vector<int>& tagTable() const { return tagTable_; }
   const std::vector<ContextRecord>& records() const { return records_; }

@@ -533,20 +533,32 @@ int CSpan::AddDefaultCandidates(int j) {
 }
 
 void CSpan::RunViterbi() {
+  // Each candidate's tag index is found once; a pair of candidates then
+  // reads its transition from the row of the previous one's tag.
+  const double floor = context.floorLogTransition();
+  const double* rows[kMaxCandidates];
+  int previousCount = 0;
+  for (const Slot& slot : positions_[0].candidates) {
+    if (slot.tag == -1) break;
+    rows[previousCount++] =
+        context.LogTransitionRow(context.TransitionIndex(slot.tag));
+  }
   for (int i = 1; i < length_; ++i) {
     Position& current = positions_[i];
-    if (current.candidates[0].tag == -1) continue;
     const Position& previous = positions_[i - 1];
-    for (int j = 0; j < kMaxCandidates && current.candidates[j].tag != -1;
-         ++j) {
-      Slot& slot = current.candidates[j];
+    int columns[kMaxCandidates];
+    int count = 0;
+    for (; count < kMaxCandidates && current.candidates[count].tag != -1;
+         ++count) {
+      Slot& slot = current.candidates[count];
+      const int c = context.TransitionIndex(slot.tag);
+      columns[count] = c;
       double best = 0;
       int bestSlot = -1;
-      for (int k = 0; k < kMaxCandidates && previous.candidates[k].tag != -1;
-           ++k) {
-        double v = previous.candidates[k].cost -
-                   context.LogTransitionScore(previous.candidates[k].tag,
-                                              slot.tag);
+      for (int k = 0; k < previousCount; ++k) {
+        const double transition =
+            rows[k] == nullptr || c < 0 ? floor : rows[k][c];
+        const double v = previous.candidates[k].cost - transition;
         // Ties keep the earlier slot.
         if (bestSlot < 0 || v < best) {
           best = v;
@@ -559,6 +571,10 @@ void CSpan::RunViterbi() {
       slot.back = static_cast<signed char>(bestSlot);
       slot.cost += best;
     }
+    for (int j = 0; j < count; ++j) {
+      rows[j] = context.LogTransitionRow(columns[j]);
+    }
+    previousCount = count;
   }
 }
 
