@@ -189,6 +189,27 @@ bool CDictionary::ProbeWord(const char* word, std::size_t length, int* bucket,
   return true;
 }
 
+bool CDictionary::ProbeWord(const char* word, std::size_t length,
+                            WordProbe* probe, int* bucket,
+                            WordRun* run) const {
+  if (!prefixIndex_) return false;
+  if (!probe->started_) {
+    probe->started_ = true;
+    probe->bucket_ = BucketOf(word);
+    if (probe->bucket_ >= 0) probe->entries_ = Bucket(probe->bucket_);
+  }
+  *bucket = probe->bucket_;
+  if (*bucket < 0 || !contents_->index.indexed(*bucket)) return false;
+  const std::size_t prefixLength = *bucket == kDelimiterBucket ? 0 : 2;
+  if (length < prefixLength) return false;
+  *run = WordRun();
+  contents_->index.Find(
+      probe->entries_, *bucket,
+      std::string_view(word + prefixLength, length - prefixLength),
+      &probe->key_, run);
+  return true;
+}
+
 bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {
   Clear();
   std::string bytes;

@@ -109,6 +109,19 @@ class CDictionary {
   // a bucket): the caller then asks FirstWordWithPrefix and ListTags.
   bool ProbeWord(const char* word, std::size_t length, int* bucket,
                  WordRun* run) const;
+  // What ProbeWord finds, for a word that grows at its end from one call
+  // to the next: the bucket is found at the first call and the probe
+  // hashes only the bytes appended. A fresh WordProbe starts a word.
+  class WordProbe {
+   private:
+    friend class CDictionary;
+    bool started_ = false;
+    int bucket_ = -1;
+    DictBucket entries_;
+    CWordIndex::GrowingKey key_;
+  };
+  bool ProbeWord(const char* word, std::size_t length, WordProbe* probe,
+                 int* bucket, WordRun* run) const;
 
   // Bucket of a word's first character, or -1 when it has none.
   static int BucketOf(const char* word);

@@ -10,7 +10,6 @@ namespace veldra {
 
 namespace {
 
-constexpr std::uint32_t kFnvBasis = 2166136261u;
 constexpr std::uint32_t kFnvPrime = 16777619u;
 
 inline std::uint32_t Step(std::uint32_t state, char c) {
@@ -162,10 +161,20 @@ bool CWordIndex::BuildTable(const DictBucket& entries, bool prefixes,
 
 bool CWordIndex::Find(const DictBucket& entries, int bucket,
                       std::string_view stored, WordRun* run) const {
+  GrowingKey key;
+  return Find(entries, bucket, stored, &key, run);
+}
+
+bool CWordIndex::Find(const DictBucket& entries, int bucket,
+                      std::string_view stored, GrowingKey* key,
+                      WordRun* run) const {
   const Slot* table = slots_.data() + starts_[bucket];
   const std::size_t size = starts_[bucket + 1] - starts_[bucket];
   if (size == 0 || stored.size() >= kEmpty) return false;
-  const std::uint32_t hash = Hash(stored);
+  for (; key->hashed_ < stored.size(); ++key->hashed_) {
+    key->state_ = Step(key->state_, stored[key->hashed_]);
+  }
+  const std::uint32_t hash = Mix(key->state_);
   const std::size_t mask = size - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = table[i];

@@ -42,6 +42,16 @@ struct WordRun {
 
 class CWordIndex {
  public:
+  // A key that grows at its end from one Find to the next (a candidate
+  // word extended a piece at a time): Find hashes only the bytes appended
+  // since the last one, with the answers it gives for the whole key.
+  class GrowingKey {
+   private:
+    friend class CWordIndex;
+    std::uint32_t state_ = kFnvBasis;
+    std::size_t hashed_ = 0;  // bytes of the key in state_
+  };
+
   void Clear();
   // Indexes every bucket; with `prefixes` every byte prefix of every stored
   // text gets a key too (the empty prefix of a non-empty bucket included).
@@ -59,6 +69,9 @@ class CWordIndex {
   // stored text. Only for an indexed bucket.
   bool Find(const DictBucket& entries, int bucket, std::string_view stored,
             WordRun* run) const;
+  // The same for `stored`, the bytes of `key` so far.
+  bool Find(const DictBucket& entries, int bucket, std::string_view stored,
+            GrowingKey* key, WordRun* run) const;
 
   // The index as tables (engine/lexicon/table_file.h), and back, in place,
   // over the `entries` it was built over: an index read is checked (every
@@ -71,6 +84,7 @@ class CWordIndex {
                   bool prefixes);
 
  private:
+  static constexpr std::uint32_t kFnvBasis = 2166136261u;
   // 12 bytes: the core dictionary's prefix index holds over 100,000 keys.
   struct Slot {
     std::uint32_t hash = 0;

@@ -8,9 +8,9 @@ CQueue::CQueue() = default;
 
 CQueue::~CQueue() = default;
 
-bool CQueue::Push(unsigned vertex, unsigned rank, double weight) {
-  // A stack (weights 0) pushes onto the head: every stored weight is >= 0
-  // and so >= the new one, and the search below would end past them all.
+bool CQueue::Insert(unsigned vertex, unsigned rank, double weight) {
+  // A negative weight onto non-negative ones goes to the head too: the
+  // search below would end past them all.
   if (nonNegative_ && weight <= 0) {
     entries_.push_back(QueueEntry{vertex, rank, weight});
     nonNegative_ = weight >= 0;

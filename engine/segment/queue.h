@@ -25,7 +25,15 @@ class CQueue {
   virtual ~CQueue();
 
   // Inserts before the first entry whose weight is >= `weight`. Returns true.
-  bool Push(unsigned vertex, unsigned rank, double weight = 0);
+  bool Push(unsigned vertex, unsigned rank, double weight = 0) {
+    // A stack (weights 0) pushes onto the head: every stored weight is >= 0
+    // and so >= the new one.
+    if (nonNegative_ && weight == 0) {
+      entries_.push_back(QueueEntry{vertex, rank, weight});
+      return true;
+    }
+    return Insert(vertex, rank, weight);
+  }
   // Removes the head. False (outputs untouched) when the queue is empty.
   bool Pop(unsigned* vertex, unsigned* rank, double* weight = nullptr);
   // The head, without removing it; the cursor moves to the entry after it.
@@ -46,6 +54,9 @@ class CQueue {
   void Clear();
 
  private:
+  // Push of any other entry.
+  bool Insert(unsigned vertex, unsigned rank, double weight);
+
   // Stored tail first, so the head is entries_.back(): pushing onto the head
   // and popping it are constant-time.
   std::vector<QueueEntry> entries_;

@@ -212,6 +212,7 @@ void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
   // A candidate with a space in it goes through the trimming lookups; any
   // other is answered by one probe of the prefix index when there is one.
   bool spaced = std::memchr(candidate, ' ', length) != nullptr;
+  CDictionary::WordProbe probe;
   while (end <= count) {
     bool stored = false;
     long long sum = 0;
@@ -219,7 +220,7 @@ void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
     int bucket = -1;
     WordRun run;
     if (!spaced &&
-        coreDictionary.ProbeWord(candidate, length, &bucket, &run)) {
+        coreDictionary.ProbeWord(candidate, length, &probe, &bucket, &run)) {
       if (run.count == 0 && !run.extends) return;
       if (run.count > 0) {
         stored = true;
@@ -229,8 +230,10 @@ void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
         wordTag = n == 1 ? entries[run.first].tag : 0;
       }
     } else {
+      // The lookup trims spaces from the candidate in place: a later probe
+      // starts again.
+      probe = CDictionary::WordProbe();
       int tag = -1;
-      // The lookup trims spaces from the candidate in place.
       if (!coreDictionary.FirstWordWithPrefix(candidate, word, &tag)) return;
       length = static_cast<int>(std::strlen(candidate));
       if (std::strcmp(word, candidate) == 0) {
