@@ -41,13 +41,23 @@ uint32_t Shape(uint32_t symbol) {
   return 16 + static_cast<uint32_t>(CharKind(text));
 }
 
+// Below this difference of the smaller term from the larger, e^d is under
+// 2^-53 (e^-40 is about 4e-18), so 1 + e^d rounds to exactly 1 and its
+// logarithm is exactly 0: LogSumExp skips both calls.
+constexpr double kNegligibleDifference = -40.0;
+
 // ln(e^a + e^b) as m + ln(e^(a - m) + e^(b - m)) with m the larger; the
-// term of m is e^0, exactly 1, and is written as such.
+// term of m is e^0, exactly 1, and is written as such. A term negligible
+// next to the other adds ln 1 = +0, as the full expression would.
 double LogSumExp(double a, double b) {
   if (a == kMinusInfinity) return b;
   if (b == kMinusInfinity) return a;
-  if (a < b) return b + std::log(std::exp(a - b) + 1.0);
-  return a + std::log(1.0 + std::exp(b - a));
+  if (a < b) {
+    const double d = a - b;
+    return d < kNegligibleDifference ? b + 0.0 : b + std::log(std::exp(d) + 1.0);
+  }
+  const double d = b - a;
+  return d < kNegligibleDifference ? a + 0.0 : a + std::log(1.0 + std::exp(d));
 }
 
 // Slot of a feature key in a table of 2^bits keySlots.
