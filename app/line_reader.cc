@@ -13,20 +13,21 @@ bool IsBlank(uint8_t b) { return b == ' ' || b == '\t' || b == '\r'; }
 }  // namespace
 
 CLineReader::CLineReader(std::FILE* in, std::size_t maxBytes)
-    : in_(in), maxBytes_(maxBytes < 16 ? 16 : maxBytes) {
-  buffer_.resize(2 * maxBytes_);
-}
+    : in_(in),
+      maxBytes_(maxBytes < 16 ? 16 : maxBytes),
+      buffer_(std::make_unique_for_overwrite<char[]>(2 * maxBytes_)),
+      capacity_(2 * maxBytes_) {}
 
 bool CLineReader::Fill() {
   if (eof_ || failed_) return false;
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
   errno = 0;
   const std::size_t n =
-      std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
+      std::fread(buffer_.get() + end_, 1, capacity_ - end_, in_);
   end_ += n;
   if (n == 0) {
     if (std::ferror(in_)) {
@@ -40,7 +41,7 @@ bool CLineReader::Fill() {
 }
 
 std::size_t CLineReader::Cut() const {
-  const auto* s = reinterpret_cast<const uint8_t*>(buffer_.data() + begin_);
+  const auto* s = reinterpret_cast<const uint8_t*>(buffer_.get() + begin_);
   const std::size_t n = maxBytes_;
   // After white space, then after any byte below 0x40 (never the second
   // byte of a GBK character, never part of a UTF-8 one), in the second half.
@@ -68,11 +69,11 @@ bool CLineReader::Next(std::string_view* piece, bool* lineEnds) {
     const std::size_t have = end_ - begin_;
     const std::size_t look = have < maxBytes_ + 1 ? have : maxBytes_ + 1;
     const void* nl =
-        std::memchr(buffer_.data() + begin_ + scanned, '\n', look - scanned);
+        std::memchr(buffer_.get() + begin_ + scanned, '\n', look - scanned);
     if (nl != nullptr) {
       const std::size_t length =
-          static_cast<const char*>(nl) - (buffer_.data() + begin_);
-      *piece = std::string_view(buffer_.data() + begin_, length);
+          static_cast<const char*>(nl) - (buffer_.get() + begin_);
+      *piece = std::string_view(buffer_.get() + begin_, length);
       *lineEnds = true;
       begin_ += length + 1;
       return true;
@@ -80,7 +81,7 @@ bool CLineReader::Next(std::string_view* piece, bool* lineEnds) {
     scanned = look;
     if (have > maxBytes_) {
       const std::size_t length = Cut();
-      *piece = std::string_view(buffer_.data() + begin_, length);
+      *piece = std::string_view(buffer_.get() + begin_, length);
       *lineEnds = false;
       begin_ += length;
       return true;
@@ -88,7 +89,7 @@ bool CLineReader::Next(std::string_view* piece, bool* lineEnds) {
     if (!Fill()) {
       if (end_ == begin_) return false;
       // The last line, without a line end.
-      *piece = std::string_view(buffer_.data() + begin_, end_ - begin_);
+      *piece = std::string_view(buffer_.get() + begin_, end_ - begin_);
       *lineEnds = true;
       begin_ = end_;
       return true;

@@ -12,8 +12,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace veldra {
 
@@ -39,7 +39,10 @@ class CLineReader {
 
   std::FILE* in_;
   std::size_t maxBytes_;
-  std::vector<char> buffer_;
+  // 2 * maxBytes_, not zero-filled: a short input touches only the pages
+  // it fills.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
   std::size_t begin_ = 0;  // of the unread bytes in buffer_
   std::size_t end_ = 0;
   bool eof_ = false;

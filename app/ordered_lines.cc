@@ -43,16 +43,17 @@ bool COrderedLines::Feed(std::FILE* in, const char* name,
   std::string_view line;
   bool lineEnds = true;
   while (!writeFailed() && reader.Next(&line, &lineEnds)) {
-    block.values.push_back(prepare ? prepare(&line) : 0);
-    block.lines.emplace_back(line);
-    block.lineEnds.push_back(lineEnds);
-    block.bytes += line.size();
-    if (block.lines.size() >= blockLines_ || block.bytes >= kBlockBytes) {
+    if (block.text.capacity() == 0) block.text.reserve(kBlockBytes);
+    const int value = prepare ? prepare(&line) : 0;
+    block.pieces.push_back({block.text.size(), line.size(), value, lineEnds});
+    block.text += line;
+    if (block.pieces.size() >= blockLines_ ||
+        block.text.size() >= kBlockBytes) {
       Submit(std::move(block));
       block = Block();
     }
   }
-  if (!block.lines.empty()) Submit(std::move(block));
+  if (!block.pieces.empty()) Submit(std::move(block));
   if (reader.failed()) {
     std::fprintf(stderr, "veldra segment: %s: cannot read: %s\n", name,
                  std::strerror(reader.error()));
@@ -64,35 +65,49 @@ bool COrderedLines::Feed(std::FILE* in, const char* name,
 void COrderedLines::Submit(Block block) {
   auto shared = std::make_shared<Block>(std::move(block));
   work_.Add([this, shared](CSegmenterPool::Worker& worker) {
-    Block& b = *shared;
-    b.outputs.resize(b.lines.size());
-    for (std::size_t i = 0; i < b.lines.size(); ++i) {
-      map_(worker, b.lines[i], b.values[i], &b.outputs[i]);
-      std::string().swap(b.lines[i]);  // read, no longer needed
-    }
-    return std::move(b);
+    MapBlock(worker, shared.get());
+    return std::move(*shared);
   });
+}
+
+void COrderedLines::MapBlock(CSegmenterPool::Worker& worker,
+                             Block* block) const {
+  std::string piece;
+  std::string& output = block->output;
+  output.reserve(block->text.size() + block->text.size() / 2 +
+                 block->pieces.size());
+  bool lineHasOutput = false;  // within this block
+  for (const Piece& p : block->pieces) {
+    piece.clear();
+    map_(worker, std::string_view(block->text).substr(p.offset, p.length),
+         p.value, &piece);
+    if (!piece.empty()) {
+      if (lineHasOutput) {
+        output.push_back(' ');
+      } else if (!block->hasLineEnd) {
+        block->leads = true;  // nothing before it in the block's output
+      }
+      output += piece;
+      lineHasOutput = true;
+    }
+    if (p.lineEnds) {
+      output.push_back('\n');
+      lineHasOutput = false;
+      block->hasLineEnd = true;
+    }
+  }
+  block->open = lineHasOutput;
+  std::string().swap(block->text);  // read, no longer needed
 }
 
 void COrderedLines::Write() {
   Block block;
-  std::string output;
   while (work_.Next(&block)) {
-    output.clear();
-    for (std::size_t i = 0; i < block.outputs.size(); ++i) {
-      const std::string& piece = block.outputs[i];
-      if (!piece.empty()) {
-        if (lineHasOutput_) output.push_back(' ');
-        output += piece;
-        lineHasOutput_ = true;
-      }
-      if (block.lineEnds[i]) {
-        output.push_back('\n');
-        lineHasOutput_ = false;
-      }
-    }
     errno = 0;
-    if (std::fwrite(output.data(), 1, output.size(), out_) != output.size() ||
+    const bool space = block.leads && lineHasOutput_;
+    const std::string& output = block.output;
+    if ((space && std::fputc(' ', out_) == EOF) ||
+        std::fwrite(output.data(), 1, output.size(), out_) != output.size() ||
         (flushEachLine_ && std::fflush(out_) != 0)) {
       // Nothing more can reach the output: the reader and the workers stop.
       writeError_ = errno;
@@ -100,6 +115,8 @@ void COrderedLines::Write() {
       work_.Stop();
       return;
     }
+    lineHasOutput_ = block.hasLineEnd ? block.open
+                                      : lineHasOutput_ || block.open;
   }
 }
 

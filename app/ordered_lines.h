@@ -72,14 +72,32 @@ class COrderedLines {
   int writeError() const { return writeError_; }
 
  private:
+  // One piece of a block: where its bytes lie in the block's text, the
+  // value PrepareLine gave and whether it ends its line.
+  struct Piece {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    int value = 0;
+    bool lineEnds = true;
+  };
+  // Lines go to a worker in a block: their bytes in one buffer, and come
+  // back as the block's output in one buffer, joined as they are written
+  // (one allocation each per block, not per line). A line's pieces may
+  // span blocks: `leads` says the output begins with a non-empty piece
+  // continuing a line an earlier block began (the writer puts the joining
+  // space before it when that line has output), `open` that output follows
+  // the block's last line end.
   struct Block {
-    std::vector<std::string> lines;  // lines or pieces of lines
-    std::vector<int> values;
-    std::vector<bool> lineEnds;      // whether each ends its line
-    std::size_t bytes = 0;           // of the lines
-    std::vector<std::string> outputs;
+    std::string text;
+    std::vector<Piece> pieces;
+    std::string output;
+    bool hasLineEnd = false;
+    bool leads = false;
+    bool open = false;
   };
 
+  // Maps every piece of `block` into its output (on a worker).
+  void MapBlock(CSegmenterPool::Worker& worker, Block* block) const;
   void Submit(Block block);
   void Write();
 
