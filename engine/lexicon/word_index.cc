@@ -57,7 +57,12 @@ void CWordIndex::Rebuild(const CDictEntries& entries,
   std::vector<Slot> slots;
   std::vector<std::uint32_t> starts(kBucketCount + 1, 0);
   std::vector<std::uint8_t> unindexed(kBucketCount, 0);
-  slots.reserve(slots_.size());
+  // Room for every table at once (a table holds 4 slots at least, at most
+  // 3 per key; a text adds a few prefixes), so that the slots are not
+  // copied as they grow: what stays unused is never touched.
+  const std::size_t texts = entries.EntryCount() * (prefixes_ ? 3 : 1);
+  slots.reserve(std::max(slots_.size(),
+                         4 * static_cast<std::size_t>(kBucketCount) + 3 * texts));
   std::vector<Slot> table;
   for (int b = 0; b < kBucketCount; ++b) {
     starts[b] = static_cast<std::uint32_t>(slots.size());

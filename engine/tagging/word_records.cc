@@ -311,11 +311,13 @@ void CWordRecords::SaveTables(CTableWriter* out) const {
 
 bool CWordRecords::LoadTables(CTableReader* in, int maxListed) {
   *this = CWordRecords();
-  std::vector<std::int32_t> tags;
-  std::vector<double> costs;
-  std::vector<std::uint64_t> tagSets;
-  std::vector<std::uint32_t> topTags;
-  std::vector<std::uint8_t> names;
+  // Read where the file is mapped: only the tables the records use are
+  // built from them.
+  CTableArray<std::int32_t> tags;
+  CTableArray<double> costs;
+  CTableArray<std::uint64_t> tagSets;
+  CTableArray<std::uint32_t> topTags;
+  CTableArray<std::uint8_t> names;
   if (!ids_.LoadTables(in) || !in->GetArray(&records_, "word records") ||
       !in->GetArray(&tags, "role candidate tags") ||
       !in->GetArray(&costs, "role candidate costs") ||
