@@ -25,36 +25,35 @@ inline bool HighByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 }  // namespace
 
-void CSegment::WordText(int s, int e, std::string* text) const {
-  text->clear();
+std::string_view CSegment::WordText(int s, int e) const {
   const int count = static_cast<int>(segGraph.atomCount());
-  for (int j = std::max(s, 0); j < e && j < count; ++j) {
-    text->append(segGraph.atomText(j), segGraph.atomLength(j));
+  const int from = std::min(std::max(s, 0), count);
+  const std::string_view text =
+      segGraph.AtomSpan(from, std::max(std::min(e, count), from));
+  if (text.size() <= kMaxText) return text;
+  // Longer than a word item holds (a dictionary word spanning trimmed
+  // spaces): cut at the last character boundary that fits.
+  std::size_t keep = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t n = (HighByte(text[i]) && i + 1 < text.size()) ? 2 : 1;
+    if (i + n > kMaxText) break;
+    i += n;
+    keep = i;
   }
-  if (text->size() > kMaxText) {
-    // Longer than a word item holds (a dictionary word spanning trimmed
-    // spaces): cut at the last character boundary that fits.
-    std::size_t keep = 0;
-    std::size_t i = 0;
-    while (i < text->size()) {
-      std::size_t n = (HighByte((*text)[i]) && i + 1 < text->size()) ? 2 : 1;
-      if (i + n > kMaxText) break;
-      i += n;
-      keep = i;
-    }
-    text->resize(keep);
-  }
+  return text.substr(0, keep);
 }
 
 bool CSegment::IsWholeNumberWord(std::size_t i, int* tag,
                                  double* frequency) const {
   if (wholeNumbers_ == nullptr || wholeNumbers_->core == nullptr ||
       i + 1 >= pathWords_.size() || pathWords_[i + 1].empty() ||
-      !MayReadAsNumber(pathWords_[i].c_str()) ||
-      !IsChineseNumber(pathWords_[i].c_str())) {
+      !MayStartNumber(pathWords_[i]) ||
+      !IsChineseNumber(std::string(pathWords_[i]).c_str())) {
     return false;
   }
-  const std::string joined = pathWords_[i] + pathWords_[i + 1];
+  std::string joined(pathWords_[i]);
+  joined += pathWords_[i + 1];
   const CDictionary& core = *wholeNumbers_->core;
   for (const int t : {kTagM, kTagT}) {
     const int whole = core.WordFrequencyOf(joined, t);
@@ -83,9 +82,13 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
   };
   pathWords_.clear();
   for (std::size_t j = 0; at(j) != -1 && at(j + 1) != -1; ++j) {
-    WordText(at(j), at(j + 1), &pathWords_.emplace_back());
+    pathWords_.push_back(WordText(at(j), at(j + 1)));
   }
   drafts_.clear();
+  // At most one number per path word, of at most 99 bytes each: the views
+  // of numberBytes_ taken below stay valid.
+  numberBytes_.clear();
+  numberBytes_.reserve(pathWords_.size() * kMaxText);
   std::size_t i = 0;
   // Each round writes one item (two after a dash split) and consumes at
   // least one path word.
@@ -107,18 +110,16 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
     } else {
       segGraph.wordNet().GetCell(s, at(i + 1), &value, &tag);
     }
-    if (!MayReadAsNumber(pathWords_[i].c_str())) {
+    if (!MayStartNumber(pathWords_[i])) {
       // No number starts here (nor a whole number word): the word stands
-      // alone, as the number rule would leave it. Words before i are not
-      // read again, so its text moves into the draft.
+      // alone, as the number rule would leave it.
       ++i;
       const Cell* same =
           pathCell != nullptr && pathCell->text == pathWords_[i - 1] ? pathCell
                                                                      : nullptr;
-      candidateNet.SetCell(s, at(i), value, tag,
-                           std::string_view(pathWords_[i - 1]),
+      candidateNet.SetCell(s, at(i), value, tag, pathWords_[i - 1],
                            same != nullptr ? same->wordId : kUnknownWordId);
-      drafts_.push_back({std::move(pathWords_[i - 1]), tag, value});
+      drafts_.push_back({pathWords_[i - 1], tag, value});
       continue;
     }
     const bool afterNumber =
@@ -132,7 +133,8 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
     double wholeFrequency = 0;
     NumberItem number;
     if (IsWholeNumberWord(i, &wholeTag, &wholeFrequency)) {
-      number.text = pathWords_[i] + pathWords_[i + 1];
+      number.text = pathWords_[i];
+      number.text += pathWords_[i + 1];
       number.words = 2;
       value = wholeFrequency;
       tag = wholeTag;
@@ -145,13 +147,19 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
       dashItem.text = pathWords_[i].substr(0, number.dash);
       dashItem.tag = kTagW;
       dashItem.weight = 0;
-      candidateNet.SetCell(s, s + 1, 0, kTagW, dashItem.text.c_str());
-      drafts_.push_back(std::move(dashItem));
+      candidateNet.SetCell(s, s + 1, 0, kTagW, dashItem.text);
+      drafts_.push_back(dashItem);
       ++s;
     }
     Draft item;
-    item.text = std::move(number.text);
-    std::string candidateText;
+    if (number.text == pathWords_[i]) {
+      item.text = pathWords_[i];
+    } else {
+      const std::size_t from = numberBytes_.size();
+      numberBytes_ += number.text;
+      item.text = std::string_view(numberBytes_).substr(from);
+    }
+    std::string_view candidateText;
     switch (number.kind) {
       case NumberItemKind::kWord:
         item.tag = tag;
@@ -179,10 +187,10 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
       const int wordId = pathCell != nullptr && pathCell->text == candidateText
                              ? pathCell->wordId
                              : kUnknownWordId;
-      candidateNet.SetCell(s, col, item.weight, item.tag,
-                           std::string_view(candidateText), wordId);
+      candidateNet.SetCell(s, col, item.weight, item.tag, candidateText,
+                           wordId);
     }
-    drafts_.push_back(std::move(item));
+    drafts_.push_back(item);
   }
 
   // Copy into the fixed result: a segmentation longer than a result holds

@@ -66,16 +66,31 @@ bool PassesMergeTest(const std::string& text) {
 
 }  // namespace
 
+bool MayStartNumber(std::string_view word) {
+  // The test reads the first two bytes of a zero-terminated text.
+  const char head[3] = {word.empty() ? '\0' : word[0],
+                        word.size() > 1 ? word[1] : '\0', '\0'};
+  return MayReadAsNumber(head);
+}
+
 NumberItem ReadNumberItem(const std::vector<std::string>& words,
                           std::size_t first, bool afterNumber,
                           std::string_view firstAtom) {
+  const std::vector<std::string_view> views(words.begin(), words.end());
+  return ReadNumberItem(std::span<const std::string_view>(views), first,
+                        afterNumber, firstAtom);
+}
+
+NumberItem ReadNumberItem(std::span<const std::string_view> words,
+                          std::size_t first, bool afterNumber,
+                          std::string_view firstAtom) {
   auto wordAt = [&words](std::size_t j) {
-    return j < words.size() ? std::string_view(words[j]) : std::string_view();
+    return j < words.size() ? words[j] : std::string_view();
   };
   NumberItem item;
   // Most words start with a character no number starts with: every run
   // from here starts as this word does.
-  if (!MayReadAsNumber(words[first].c_str())) {
+  if (!MayStartNumber(words[first])) {
     item.text = words[first];
     return item;
   }

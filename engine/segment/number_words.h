@@ -11,6 +11,7 @@
 #define VELDRA_ENGINE_SEGMENT_NUMBER_WORDS_H_
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +42,17 @@ struct NumberItem {
 // empty. `afterNumber`: the item before is a number or a time.
 // `firstAtom`: the first atom of words[first] (a dash splits off only when
 // it is a whole atom).
+NumberItem ReadNumberItem(std::span<const std::string_view> words,
+                          std::size_t first, bool afterNumber,
+                          std::string_view firstAtom);
+// The same on words held as strings.
 NumberItem ReadNumberItem(const std::vector<std::string>& words,
                           std::size_t first, bool afterNumber,
                           std::string_view firstAtom);
+
+// MayReadAsNumber (engine/text/gbk.h) of a word given as a view: whether
+// a number may start with it.
+bool MayStartNumber(std::string_view word);
 
 // Whether 年 after the numeral `text` makes a year: 1998, 98 (not 12),
 // １９９８, ５６, 一九九八, 二千零一, 千, 甲子.

@@ -44,7 +44,7 @@ bool IsFullwidthDigitAt(const char* text, int length, int pos) {
 
 CSegGraph::CSegGraph()
     : atomTexts_(kMaxAtoms), atomLengths_(kMaxAtoms, 0),
-      atomKinds_(kMaxAtoms, 0) {}
+      atomKinds_(kMaxAtoms, 0), atomStarts_(kMaxAtoms + 1, 0) {}
 
 CSegGraph::~CSegGraph() = default;
 
@@ -140,6 +140,12 @@ bool CSegGraph::SplitAtoms(const char* sentence) {
       open = 0;
     }
   }
+  atomBytes_.clear();
+  for (unsigned k = 0; k < atomCount_; ++k) {
+    atomStarts_[k] = static_cast<int>(atomBytes_.size());
+    atomBytes_.append(atomTexts_[k].data(), atomLengths_[k]);
+  }
+  atomStarts_[atomCount_] = static_cast<int>(atomBytes_.size());
   return !truncated_;
 }
 

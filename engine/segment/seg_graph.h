@@ -14,6 +14,8 @@
 #define VELDRA_ENGINE_SEGMENT_SEG_GRAPH_H_
 
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/lexicon/dictionary.h"
@@ -44,6 +46,12 @@ class CSegGraph {
   const char* atomText(int k) const { return atomTexts_[k].data(); }
   int atomLength(int k) const { return atomLengths_[k]; }
   int atomKind(int k) const { return atomKinds_[k]; }
+  // The bytes of atoms [s, e) (0 <= s <= e <= atomCount()) as one text: the
+  // atoms' texts one after another. Valid until the next SplitAtoms.
+  std::string_view AtomSpan(int s, int e) const {
+    return std::string_view(atomBytes_.data() + atomStarts_[s],
+                            atomStarts_[e] - atomStarts_[s]);
+  }
   // True when the last SplitAtoms dropped text to stay within kMaxAtoms.
   bool truncated() const { return truncated_; }
   CDynamicArray& wordNet() { return wordNet_; }
@@ -55,6 +63,10 @@ class CSegGraph {
   std::vector<std::array<char, kAtomTextBytes>> atomTexts_;
   std::vector<int> atomLengths_;
   std::vector<int> atomKinds_;
+  // Every atom's text one after another, and where atom k begins (with the
+  // end of the last one after it).
+  std::string atomBytes_;
+  std::vector<int> atomStarts_;
   unsigned atomCount_ = 0;
   bool truncated_ = false;
   CDynamicArray wordNet_{true};

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -117,7 +118,7 @@ class CSegment {
  private:
   // One word of a result while it is composed.
   struct Draft {
-    std::string text;
+    std::string_view text;  // in the atoms or in numberBytes_
     int tag = 0;
     double weight = 0;
   };
@@ -148,8 +149,9 @@ class CSegment {
   // Whether path words i and i + 1 make a word kept whole; its tag and
   // frequency into *tag and *frequency.
   bool IsWholeNumberWord(std::size_t i, int* tag, double* frequency) const;
-  // Text of the path word over atoms [s, e), at most 99 bytes, into *text.
-  void WordText(int s, int e, std::string* text) const;
+  // Text of the path word over atoms [s, e), at most 99 bytes: a view of
+  // the atoms.
+  std::string_view WordText(int s, int e) const;
 
   // (row, col) of each cell of the last source net, in its order.
   std::vector<std::pair<unsigned, unsigned>> wordKeys_;
@@ -172,8 +174,13 @@ class CSegment {
   CNShortPath search_{graph_};  // over graph_, its storage reused
   std::vector<std::vector<int>> paths_;
   std::vector<int> pathCells_;  // the path being composed, as cell indices
-  std::vector<std::string> pathWords_;  // texts of the path being composed
+  // Texts of the path being composed, views of the atoms.
+  std::vector<std::string_view> pathWords_;
   std::vector<Draft> drafts_;
+  // The texts of the path's merged numbers and times, one after another;
+  // room for all of them is reserved before a path is composed, so the
+  // drafts' views of it stay valid.
+  std::string numberBytes_;
   const WholeNumberWords* wholeNumbers_ = nullptr;
 };
 

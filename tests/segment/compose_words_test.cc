@@ -150,6 +150,11 @@ TEST_F(ComposeWordsTest, NumbersTimesAndPlainWords) {
       {"an empty path", "上面", {},
        {},
        {}},
+      // Two atoms of 99 and 51 letters: the word over both is cut to the
+      // 99 bytes an item holds.
+      {"a path word longer than an item holds", std::string(150, 'a'), {0, 2},
+       {{std::string(99, 'a'), 0, 10000}},
+       {{0, 2, std::string(99, 'a'), 0}}},
   };
   for (const ComposeCase& c : cases) {
     SCOPED_TRACE(c.name);

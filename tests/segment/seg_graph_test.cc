@@ -26,12 +26,18 @@ std::ostream& operator<<(std::ostream& os, const Atom& atom) {
             << ")";
 }
 
+// The atoms of the last split; checks on the way that the atoms' bytes
+// read one after another (AtomSpan) are their texts.
 std::vector<Atom> Atoms(const CSegGraph& graph) {
   std::vector<Atom> atoms;
+  std::string all;
   for (unsigned k = 0; k < graph.atomCount(); ++k) {
     EXPECT_EQ(graph.atomLength(k), static_cast<int>(std::string(graph.atomText(k)).size()));
+    EXPECT_EQ(graph.AtomSpan(k, k + 1), graph.atomText(k));
+    all += graph.atomText(k);
     atoms.push_back({graph.atomText(k), graph.atomKind(k)});
   }
+  EXPECT_EQ(graph.AtomSpan(0, graph.atomCount()), all);
   return atoms;
 }
 
@@ -102,6 +108,8 @@ TEST(SplitAtomsTest, TooManyAtomsKeepTheEndMarker) {
   ASSERT_EQ(graph.atomCount(), static_cast<unsigned>(kMaxAtoms));
   EXPECT_EQ(std::string(graph.atomText(kMaxAtoms - 2)), "中");
   EXPECT_EQ(graph.atomKind(kMaxAtoms - 1), SentenceEnd);
+  // The atoms' bytes skip the dropped text.
+  EXPECT_EQ(graph.AtomSpan(kMaxAtoms - 2, kMaxAtoms), "中" + kEnd);
 
   // Exactly 2000 atoms fit.
   body.resize(2 * (kMaxAtoms - 2));
