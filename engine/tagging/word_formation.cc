@@ -46,19 +46,28 @@ uint32_t Shape(uint32_t symbol) {
 // logarithm is exactly 0: LogSumExp skips both calls.
 constexpr double kNegligibleDifference = -40.0;
 
+// ln(1 + e^d), out of line: the one part of LogSumExp that is rare.
+[[gnu::noinline]] double LogOnePlusExp(double d) {
+  return std::log(1.0 + std::exp(d));
+}
+
 // ln(e^a + e^b) as m + ln(e^(a - m) + e^(b - m)) with m the larger; the
 // term of m is e^0, exactly 1, and is written as such. A term negligible
 // next to the other adds ln 1 = +0, as the full expression would.
-double LogSumExp(double a, double b) {
+inline double LogSumExp(double a, double b) {
   if (a == kMinusInfinity) return b;
   if (b == kMinusInfinity) return a;
-  if (a < b) {
-    const double d = a - b;
-    return d < kNegligibleDifference ? b + 0.0 : b + std::log(std::exp(d) + 1.0);
-  }
-  const double d = b - a;
-  return d < kNegligibleDifference ? a + 0.0 : a + std::log(1.0 + std::exp(d));
+  const double m = a < b ? b : a;
+  const double d = a < b ? a - b : b - a;
+  return d < kNegligibleDifference ? m + 0.0 : m + LogOnePlusExp(d);
 }
+
+// The two tags each tag may follow, and the two that may follow it, in
+// ascending order (Allowed): S and B follow S or E, M and E follow B or M.
+constexpr int kBefore[kFormationTags][2] = {
+    {kAtomS, kAtomE}, {kAtomS, kAtomE}, {kAtomB, kAtomM}, {kAtomB, kAtomM}};
+constexpr int kAfter[kFormationTags][2] = {
+    {kAtomS, kAtomB}, {kAtomM, kAtomE}, {kAtomM, kAtomE}, {kAtomS, kAtomB}};
 
 // Slot of a feature key in a table of 2^bits keySlots.
 inline std::size_t KeySlot(uint64_t key, int shift) {
@@ -463,13 +472,15 @@ bool CWordFormation::Analyze(const CSegGraph& graph,
     alpha[0][t] = (t == kAtomS || t == kAtomB) ? trans(-1, t) + emission[0][t]
                                              : kMinusInfinity;
   }
+  // Each tag sums over the two tags it may follow (or be followed by),
+  // the lesser first, leaving out a term of -infinity.
   for (int i = 1; i < n; ++i) {
+    const auto& before = alpha[i - 1];
     for (int t = 0; t < kFormationTags; ++t) {
+      const int p = kBefore[t][0], q = kBefore[t][1];
       double s = kMinusInfinity;
-      for (int p = 0; p < kFormationTags; ++p) {
-        if (alpha[i - 1][p] == kMinusInfinity || !Allowed(p, t)) continue;
-        s = LogSumExp(s, alpha[i - 1][p] + trans(p, t));
-      }
+      if (before[p] != kMinusInfinity) s = LogSumExp(s, before[p] + trans(p, t));
+      if (before[q] != kMinusInfinity) s = LogSumExp(s, before[q] + trans(q, t));
       alpha[i][t] = s == kMinusInfinity ? s : s + emission[i][t];
     }
   }
@@ -477,11 +488,16 @@ bool CWordFormation::Analyze(const CSegGraph& graph,
     beta[n - 1][t] = (t == kAtomS || t == kAtomE) ? 0 : kMinusInfinity;
   }
   for (int i = n - 2; i >= 0; --i) {
+    const auto& after = beta[i + 1];
+    const auto& next = emission[i + 1];
     for (int t = 0; t < kFormationTags; ++t) {
+      const int p = kAfter[t][0], q = kAfter[t][1];
       double s = kMinusInfinity;
-      for (int q = 0; q < kFormationTags; ++q) {
-        if (beta[i + 1][q] == kMinusInfinity || !Allowed(t, q)) continue;
-        s = LogSumExp(s, trans(t, q) + emission[i + 1][q] + beta[i + 1][q]);
+      if (after[p] != kMinusInfinity) {
+        s = LogSumExp(s, trans(t, p) + next[p] + after[p]);
+      }
+      if (after[q] != kMinusInfinity) {
+        s = LogSumExp(s, trans(t, q) + next[q] + after[q]);
       }
       beta[i][t] = s;
     }
