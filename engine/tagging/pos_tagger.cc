@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/lexicon/file_bytes.h"
 #include "engine/text/class_words.h"
 #include "engine/text/tag_handle.h"
@@ -34,41 +38,161 @@ constexpr int kWeightsAhead = 2;
 using WeightBlock = int16_t __attribute__((vector_size(2 * kDenseBlock)));
 using ScoreBlock = int32_t __attribute__((vector_size(4 * kDenseBlock)));
 
-// Where the processor has AVX2, AddWeights runs as a copy compiled for it,
-// chosen once when the program starts (GNU indirect functions): a block is
-// then one widening load and one add. Integer sums, so every copy gives
-// the same scores.
+// Where the processor has AVX2, the dense rows are added by a copy
+// compiled for it, chosen once when the program starts (GNU indirect
+// functions): a block is then one widening load and one add. Integer sums,
+// so every copy gives the same scores.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
+#define VELDRA_AVX2_COPY 1
 #define VELDRA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
+#define VELDRA_AVX2_COPY 0
 #define VELDRA_VECTOR_CLONES
 #endif
 
-// Adds the weights `found` names (as Model::Find gives them) to
-// scores[0 .. width - 1]: a dense row a block of tags at a time, a list
-// weight by weight.
-VELDRA_VECTOR_CLONES void AddWeights(const uint32_t* found, int count,
-                                     const PosWeight* weights,
-                                     const int16_t* dense, int width,
-                                     int32_t* scores) {
-  for (int f = 0; f < count; ++f) {
-    if ((found[f] & 0xFF) == kDenseRow) {
-      const int16_t* row = dense + (found[f] >> 8) * static_cast<size_t>(width);
-      for (int block = 0; block < width; block += kDenseBlock) {
-        WeightBlock add;
-        ScoreBlock sum;
-        std::memcpy(&add, row + block, sizeof add);
-        std::memcpy(&sum, scores + block, sizeof sum);
-        sum += __builtin_convertvector(add, ScoreBlock);
-        std::memcpy(scores + block, &sum, sizeof sum);
-      }
-      continue;
-    }
-    const uint32_t end = (found[f] >> 8) + (found[f] & 0xFF);
-    for (uint32_t k = found[f] >> 8; k < end; ++k) {
-      scores[weights[k].tag] += weights[k].weight;
+// Adds the rows of kBlocks blocks to scores[0 .. kBlocks * kDenseBlock -
+// 1]: each block's sum stays in a register while every row is added.
+template <int kBlocks>
+[[gnu::always_inline]] inline void SumRows(const int16_t* const* rows,
+                                           int rowCount, int32_t* scores) {
+  ScoreBlock sum[kBlocks];
+  std::memcpy(sum, scores, sizeof sum);
+  for (int r = 0; r < rowCount; ++r) {
+#pragma GCC unroll 8
+    for (int b = 0; b < kBlocks; ++b) {
+      WeightBlock add;
+      std::memcpy(&add, rows[r] + b * kDenseBlock, sizeof add);
+      sum[b] += __builtin_convertvector(add, ScoreBlock);
     }
   }
+  std::memcpy(scores, sum, sizeof sum);
+}
+
+// The same for rows of any width, a block at a time.
+[[gnu::always_inline]] inline void SumRowsOfWidth(const int16_t* const* rows,
+                                                  int rowCount, int width,
+                                                  int32_t* scores) {
+  for (int block = 0; block < width; block += kDenseBlock) {
+    ScoreBlock sum;
+    std::memcpy(&sum, scores + block, sizeof sum);
+    for (int r = 0; r < rowCount; ++r) {
+      WeightBlock add;
+      std::memcpy(&add, rows[r] + block, sizeof add);
+      sum += __builtin_convertvector(add, ScoreBlock);
+    }
+    std::memcpy(scores + block, &sum, sizeof sum);
+  }
+}
+
+// Adds `rowCount` dense rows of `width` weights to scores[0 .. width - 1].
+#if VELDRA_AVX2_COPY
+__attribute__((target("default")))
+#endif
+void AddDenseRows(const int16_t* const* rows, int rowCount, int width,
+                  int32_t* scores) {
+  switch (width / kDenseBlock) {
+    case 1: SumRows<1>(rows, rowCount, scores); break;
+    case 2: SumRows<2>(rows, rowCount, scores); break;
+    case 3: SumRows<3>(rows, rowCount, scores); break;
+    case 4: SumRows<4>(rows, rowCount, scores); break;
+    case 5: SumRows<5>(rows, rowCount, scores); break;
+    case 6: SumRows<6>(rows, rowCount, scores); break;
+    case 7: SumRows<7>(rows, rowCount, scores); break;
+    case 8: SumRows<8>(rows, rowCount, scores); break;
+    default: SumRowsOfWidth(rows, rowCount, width, scores); break;
+  }
+}
+
+#if VELDRA_AVX2_COPY
+// SumRows with AVX2's widening load (GCC's own conversion of a block takes
+// two 128-bit halves).
+template <int kBlocks>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void
+SumRowsAvx2(const int16_t* const* rows, int rowCount, int32_t* scores) {
+  __m256i sum[kBlocks];
+  for (int b = 0; b < kBlocks; ++b) {
+    sum[b] = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(scores + b * kDenseBlock));
+  }
+  for (int r = 0; r < rowCount; ++r) {
+#pragma GCC unroll 8
+    for (int b = 0; b < kBlocks; ++b) {
+      const __m128i add = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(rows[r] + b * kDenseBlock));
+      sum[b] = _mm256_add_epi32(sum[b], _mm256_cvtepi16_epi32(add));
+    }
+  }
+  for (int b = 0; b < kBlocks; ++b) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scores + b * kDenseBlock),
+                        sum[b]);
+  }
+}
+
+__attribute__((target("avx2"))) void AddDenseRows(const int16_t* const* rows,
+                                                  int rowCount, int width,
+                                                  int32_t* scores) {
+  switch (width / kDenseBlock) {
+    case 1: SumRowsAvx2<1>(rows, rowCount, scores); break;
+    case 2: SumRowsAvx2<2>(rows, rowCount, scores); break;
+    case 3: SumRowsAvx2<3>(rows, rowCount, scores); break;
+    case 4: SumRowsAvx2<4>(rows, rowCount, scores); break;
+    case 5: SumRowsAvx2<5>(rows, rowCount, scores); break;
+    case 6: SumRowsAvx2<6>(rows, rowCount, scores); break;
+    case 7: SumRowsAvx2<7>(rows, rowCount, scores); break;
+    case 8: SumRowsAvx2<8>(rows, rowCount, scores); break;
+    default: SumRowsOfWidth(rows, rowCount, width, scores); break;
+  }
+}
+#endif
+
+// Adds the weights `found` names (as Model::Find gives them) to
+// scores[0 .. width - 1]: the dense rows of up to kPosFeatures features at
+// once, a block of tags at a time, then the lists weight by weight.
+void AddWeights(const uint32_t* found, int count, const PosWeight* weights,
+                const int16_t* dense, int width, int32_t* scores) {
+  for (int from = 0; from < count; from += kPosFeatures) {
+    const int to = std::min(count, from + kPosFeatures);
+    const int16_t* rows[kPosFeatures];
+    uint32_t lists[kPosFeatures];
+    int rowCount = 0, listCount = 0;
+    for (int f = from; f < to; ++f) {
+      if ((found[f] & 0xFF) == kDenseRow) {
+        rows[rowCount++] = dense + (found[f] >> 8) * static_cast<size_t>(width);
+      } else if (found[f] != 0) {
+        lists[listCount++] = found[f];
+      }
+    }
+    AddDenseRows(rows, rowCount, width, scores);
+    for (int l = 0; l < listCount; ++l) {
+      const PosWeight* w = weights + (lists[l] >> 8);
+      const PosWeight* end = w + (lists[l] & 0xFF);
+      for (; w != end; ++w) scores[w->tag] += w->weight;
+    }
+  }
+}
+
+// The index of the first of the largest of scores[0 .. count - 1] (0 when
+// count is 0): the largest found a block at a time, then looked for.
+VELDRA_VECTOR_CLONES int FirstLargest(const int32_t* scores, int count) {
+  if (count <= 0) return 0;
+  int32_t largest = scores[0];
+  int t = 0;
+  if (count >= kDenseBlock) {
+    ScoreBlock most;
+    std::memcpy(&most, scores, sizeof most);
+    for (t = kDenseBlock; t + kDenseBlock <= count; t += kDenseBlock) {
+      ScoreBlock block;
+      std::memcpy(&block, scores + t, sizeof block);
+      most = block > most ? block : most;
+    }
+    for (int lane = 0; lane < kDenseBlock; ++lane) {
+      largest = std::max(largest, most[lane]);
+    }
+  }
+  for (; t < count; ++t) largest = std::max(largest, scores[t]);
+  t = 0;
+  while (scores[t] != largest) ++t;
+  return t;
 }
 
 void AppendUint64(std::string* bytes, uint64_t v) {
@@ -446,11 +570,7 @@ void CPosTagger::FindStatic(int words, int i, PosTagScratch* scratch) const {
 }
 int CPosTagger::Choose(const int32_t* scores, int keepTag,
                        double nameMargin) const {
-  const int tags = static_cast<int>(data_->tags.size());
-  int best = 0;
-  for (int t = 1; t < tags; ++t) {
-    if (scores[t] > scores[best]) best = t;
-  }
+  const int best = FirstLargest(scores, static_cast<int>(data_->tags.size()));
   if (keepTag != 0) {
     const int kept = TagIndex(keepTag);
     if (kept >= 0 && scores[best] - scores[kept] <
@@ -536,14 +656,16 @@ void CPosTagger::TagResult(WordItem* items, const CDictionary& dictionary,
     }
     FindStatic(words, i, scratch);
     std::fill(scratch->scores.begin(), scratch->scores.end(), 0);
-    AddFound(&scratch->found[i * kPosStaticFeatures], kPosStaticFeatures,
-             scores);
-    AddFound(&model.tagPairs[model.PairAt(beforePrevious, previous)],
-             kPosTagPairFeatures, scores);
+    // Where the weights of all the word's features are, added at once.
+    uint32_t found[kPosFeatures];
+    std::copy_n(&scratch->found[i * kPosStaticFeatures], kPosStaticFeatures,
+                found);
+    std::copy_n(&model.tagPairs[model.PairAt(beforePrevious, previous)],
+                kPosTagPairFeatures, found + kPosStaticFeatures);
     for (int f = kPosTagPairFeatures; f < kPosTagFeatures; ++f) {
-      const uint32_t found = model.Find(keys[f]);
-      AddFound(&found, 1, scores);
+      found[kPosStaticFeatures + f] = model.Find(keys[f]);
     }
+    AddFound(found, kPosFeatures, scores);
     const int chosen = Choose(scores, scratch->keepTags[i], nameMargin);
     items[first + i].tag = tagTable[chosen];
     beforePrevious = previous;
