@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 #include "engine/text/tag_handle.h"
@@ -94,15 +95,54 @@ enum LexicalTemplate : char {
 // The classes of 1 - P, P the probability that a span is one word.
 const double kMissBounds[] = {0.5, 0.3, 0.1, 0.03, 0.01, 0.001};
 
+// ln(1 - bound) of each bound: 1 - P reaches a bound where ln P is at most
+// its value.
+const double kMissBoundLogs[] = {
+    -0.6931471805599453,   -0.35667494393873234, -0.10536051565782631,
+    -0.030459207484708546, -0.010050335853501442, -0.0010005003335835335};
+
 std::string_view ProbabilityClass(double logProbability) {
   static const char* const kNames[] = {"0", "1", "2", "3", "4", "5", "6"};
-  const double miss = -std::expm1(logProbability);
+  static_assert(std::size(kMissBounds) == std::size(kMissBoundLogs));
+  // ln P is compared with the bounds' logarithms; near one (relatively
+  // within 1e-6, far beyond expm1's error), or NaN, 1 - P is computed.
   int c = 0;
-  for (double bound : kMissBounds) {
-    if (miss >= bound) break;
+  for (const double boundLog : kMissBoundLogs) {
+    if (!(std::abs(logProbability - boundLog) > -1e-6 * boundLog)) {
+      const double miss = -std::expm1(logProbability);
+      c = 0;
+      for (double bound : kMissBounds) {
+        if (miss >= bound) break;
+        ++c;
+      }
+      return kNames[c];
+    }
+    if (logProbability <= boundLog) break;
     ++c;
   }
   return kNames[c];
+}
+
+// The class of ln(1 + value) the frequency template reads: the number of
+// the bounds 2, 4, 6 and 8 it reaches (kLengthBuckets - 1 at most), or -1
+// for a value of at most 0. A value near a bound's e^bound - 1 (relatively
+// within 1e-6, far beyond log1p's error) takes the logarithm; any other is
+// compared with the values, with the same answer.
+int FrequencyClass(double value) {
+  static_assert(kLengthBuckets == 5, "one bound per class above the first");
+  static constexpr double kBoundValues[kLengthBuckets - 1] = {
+      6.38905609893065, 53.598150033144236, 402.4287934927351,
+      2979.9579870417283};
+  const double v = std::max(0.0, value);
+  if (!(v > 0)) return -1;
+  int c = 0;
+  for (const double bound : kBoundValues) {
+    if (std::abs(v - bound) <= 1e-6 * bound) {
+      return std::min(static_cast<int>(std::log1p(v) / 2), kLengthBuckets - 1);
+    }
+    if (v > bound) ++c;
+  }
+  return c;
 }
 
 // FNV-1a over the template, the kind, the length bucket and the text: the
@@ -162,12 +202,9 @@ void PathCellFeatures(const CDynamicArray& net, int atomCount,
       }
       // The frequency template is one weight per kind and class of
       // ln(1 + value) (below 2, 4, 6, 8, and above) instead of length.
-      const double logValue = std::log1p(std::max(0.0, cell.value));
-      if (logValue > 0) {
-        add(KindIndex(kFrequency, kind,
-                      std::min(static_cast<int>(logValue / 2),
-                               kLengthBuckets - 1)),
-            1);
+      const int frequencyClass = FrequencyClass(cell.value);
+      if (frequencyClass >= 0) {
+        add(KindIndex(kFrequency, kind, frequencyClass), 1);
       }
       if (splitWords != nullptr && cell.tag >= 0) {
         const SplitCounts* counts = splitWords->Find(cell.text);
