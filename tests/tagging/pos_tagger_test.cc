@@ -140,6 +140,55 @@ TEST_F(PosTaggerTest, KeepsARecognizedNameUnlessSure) {
   }
 }
 
+// The scores of a word are summed from dense rows (features with weights
+// for many tags) and from lists, over tag tables of every row width: the
+// first of the largest scores wins, also when every score is negative and
+// the row's padding past the last tag holds zeros.
+TEST_F(PosTaggerTest, TheFirstLargestScoreWinsAtEveryWidth) {
+  std::vector<PosWordFacts> words = {DescribeWord("路", nullptr, nullptr, 0)};
+  std::vector<PosWordFacts> padded;
+  PadSentence(words.data(), 1, &padded);
+  std::vector<uint64_t> keys(kPosStaticFeatures);
+  StaticFeatures(padded, 0, keys.data());
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  struct Case {
+    int tags;    // widths 8, 16, 24, 56, 64 and 72 (one more block than
+                 // the widest unrolled sum)
+    int target;  // ties with the next tag, if there is one
+  };
+  const Case cases[] = {{3, 0},   {3, 2},   {9, 4},   {20, 19},
+                        {56, 0},  {64, 31}, {64, 63}, {70, 68}};
+  for (const Case& c : cases) {
+    CPosTagger::Weights model;
+    model.scale = 100;
+    for (int t = 0; t < c.tags; ++t) model.tags.push_back(100 + t);
+    const int tie = c.target + 1 < c.tags ? c.target + 1 : c.target;
+    for (size_t k = 0; k < keys.size(); ++k) {
+      model.keys.push_back(keys[k]);
+      if (k % 2 == 0) {
+        // A weight for every tag: a dense row.
+        for (int t = 0; t < c.tags; ++t) {
+          const bool top = t == c.target || t == tie;
+          model.weights.push_back(PosWeight{static_cast<uint16_t>(t),
+                                            static_cast<int16_t>(top ? -19 : -20)});
+        }
+      } else {
+        // Few weights: a list.
+        model.weights.push_back(PosWeight{static_cast<uint16_t>(c.target), 1});
+        if (tie != c.target) {
+          model.weights.push_back(PosWeight{static_cast<uint16_t>(tie), 1});
+        }
+      }
+      model.ends.push_back(static_cast<uint32_t>(model.weights.size()));
+    }
+    LoadModel(model);
+    Result result = ResultOf({"路"}, 0);
+    EXPECT_EQ(Tags(&result)[1], 100 + c.target)
+        << c.tags << " tags, target " << c.target;
+  }
+}
+
 TEST_F(PosTaggerTest, RefusesMalformedFiles) {
   LoadModel(Memorize({{"张三", kTagNr}, {"走", kTagV}}));
   const std::string good = ReadAll(path_);
