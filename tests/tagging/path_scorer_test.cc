@@ -3,6 +3,7 @@
 // word-formation lattice, the model file and its compiled tables.
 #include "engine/tagging/path_scorer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -149,6 +150,40 @@ TEST_F(PathScorerTest, CellsAreClassedByKindLengthAndOrigin) {
     if (name == "split-ratio word 3") {
       EXPECT_DOUBLE_EQ(features.features[f].value, std::log(50.0 / 5.0));
     }
+  }
+}
+
+// The frequency class is the integer part of ln(1 + value) / 2, at most
+// 4, and none for a value of at most 0: also for values beside the bounds
+// e^2 - 1, e^4 - 1, e^6 - 1 and e^8 - 1.
+TEST_F(PathScorerTest, FrequencyClassesMeetTheirBoundsAsTheLogarithmDoes) {
+  std::vector<double> values = {-3, 0, 1e-300, 4, 1e300};
+  for (const int bound : {2, 4, 6, 8}) {
+    const double at = std::expm1(bound);
+    for (const double v : {at, std::nextafter(at, 0.0), std::nextafter(at, 1e9),
+                           at * (1 - 1e-7), at * (1 + 1e-5)}) {
+      values.push_back(v);
+    }
+  }
+  for (const double v : values) {
+    CDynamicArray net(true);
+    net.SetCell(1, 4, v, kTagNz, "新世纪");
+    PathFeatureScratch features;
+    PathCellFeatures(net, 9, lattice_, nullptr, {}, JointSettings(),
+                     &features);
+    const double logValue = std::log1p(std::max(0.0, v));
+    std::set<std::string> expected;
+    if (logValue > 0) {
+      expected.insert("frequency word " +
+                      std::to_string(std::min(static_cast<int>(logValue / 2),
+                                              kLengthBuckets - 1) +
+                                     1));
+    }
+    std::set<std::string> classes;
+    for (const std::string& name : Names(features, 0)) {
+      if (name.rfind("frequency ", 0) == 0) classes.insert(name);
+    }
+    EXPECT_EQ(classes, expected) << "value " << v;
   }
 }
 
