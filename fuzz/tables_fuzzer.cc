@@ -6,8 +6,9 @@
 // themselves are read from the first (the dictionaries' entries and index,
 // CDictionary::LoadTables), and after the shipped tables up to the path
 // scorer's mark, so that the last sections are the fuzzer's bytes: the
-// path scorer's weights (CPathScorer::LoadTables) and the word-formation
-// model's table (CWordFormation::LoadTables). A refused file says why,
+// path scorer's weights (CPathScorer::LoadTables), the word-formation
+// model's table (CWordFormation::LoadTables) and the role dictionaries
+// (CDictionary::LoadTables, entries and hash index). A refused file says why,
 // naming the file; a model that loads segments a few fixed sentences
 // (unknown words, names, numbers, letters) under every stage, and the best
 // result must spell each sentence.
@@ -62,8 +63,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Check(veldra::WriteTablesHeader(g_dataDir, &header, &error),
         "the shipped data files are read");
   g_header = header.bytes();
-  // The shipped file ends with the scorer's mark and weights and the
-  // formation model's mark and table, as the shipped models write them.
+  // The shipped file ends with the scorer's mark and weights, the
+  // formation model's mark and table and the role dictionaries' marks and
+  // tables, as the shipped models write them.
   Check(veldra::ReadFileBytes(std::string(VELDRA_SOURCE_DATA_DIR) + "/" +
                                   veldra::kModelTablesFile,
                               &g_beforeScorer, &error),
@@ -75,6 +77,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   shipped.model->pathScorer().SaveTables(&last);
   last.PutUint64(1);
   shipped.model->wordFormation().SaveTables(&last);
+  for (const veldra::CUnknowWord* recognizer :
+       {&shipped.model->person(), &shipped.model->place(),
+        &shipped.model->translit()}) {
+    last.PutUint64(1);
+    recognizer->roleDictionary.SaveTables(&last);
+  }
   Check(g_beforeScorer.size() > last.bytes().size() &&
             g_beforeScorer.compare(g_beforeScorer.size() - last.bytes().size(),
                                    std::string::npos, last.bytes()) == 0,

@@ -28,6 +28,15 @@ bool ReadMark(CTableReader* in, const char* what, bool* mark) {
   return true;
 }
 
+// Whether a recognizer's role dictionary was read from its file (not
+// missing).
+bool HasDictionaryFile(const CUnknowWord& recognizer) {
+  for (const std::string& path : recognizer.missingFiles) {
+    if (path.ends_with(".dct")) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CModel::CModel() {
@@ -89,9 +98,10 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
     ok = false;
   }
   ok = ok && posContext_.LoadFile(base + "lexical.ctx", error);
-  ok = ok && person_.Load(base + "nr", Person, error);
-  ok = ok && place_.Load(base + "ns", Place, error);
-  ok = ok && translit_.Load(base + "tr", Transliteration, error);
+  ok = ok && person_.Load(base + "nr", Person, error, read.roles[0]);
+  ok = ok && place_.Load(base + "ns", Place, error, read.roles[1]);
+  ok = ok && translit_.Load(base + "tr", Transliteration, error,
+                            read.roles[2]);
   ok = ok && (!noTables || bigramDict_.Load(base + "BigramDict.dct", error));
   if (ok && noTables) {
     auto table = std::make_shared<CBigramTable>();
@@ -125,7 +135,8 @@ bool CModel::LoadFrom(const std::string& dataDir, std::string* error) {
 // the bigram dictionary, whether there are word records and the records,
 // the bigram table, whether there is a trained tagger and its tables,
 // whether there is a path scorer and its weights, whether there is a
-// word-formation model and its tables.
+// word-formation model and its tables, and for each role model whether
+// there is a role dictionary and its entries and index.
 bool CModel::ReadTables(CTableReader* in, TablesRead* read) {
   if (!coreDict_.LoadTables(in, "the core dictionary") ||
       !bigramDict_.LoadTables(in, "the bigram dictionary")) {
@@ -152,6 +163,26 @@ bool CModel::ReadTables(CTableReader* in, TablesRead* read) {
   if (!ReadMark(in, "the formation model's mark", &read->formation) ||
       (read->formation && !wordFormation_.LoadTables(in))) {
     return false;
+  }
+  const struct {
+    CUnknowWord* recognizer;
+    bool* read;
+    const char* mark;
+    const char* name;
+  } roles[] = {
+      {&person_, &read->roles[0], "the person roles' mark",
+       "the person role dictionary"},
+      {&place_, &read->roles[1], "the place roles' mark",
+       "the place role dictionary"},
+      {&translit_, &read->roles[2], "the transliteration roles' mark",
+       "the transliteration role dictionary"},
+  };
+  for (const auto& role : roles) {
+    if (!ReadMark(in, role.mark, role.read) ||
+        (*role.read &&
+         !role.recognizer->roleDictionary.LoadTables(in, role.name))) {
+      return false;
+    }
   }
   if (!in->AtEnd()) return in->Fail("bytes after the last table");
   return true;
@@ -187,6 +218,13 @@ bool CModel::WriteTables(const std::string& dataDir,
       wordFormation_.missingFile().empty() && !wordFormation_.empty();
   out.PutUint64(formation ? 1 : 0);
   if (formation) wordFormation_.SaveTables(&out);
+  // A role dictionary without a file is loaded from its (missing) file
+  // again, and listed as missing.
+  for (const CUnknowWord* recognizer : {&person_, &place_, &translit_}) {
+    const bool dictionary = HasDictionaryFile(*recognizer);
+    out.PutUint64(dictionary ? 1 : 0);
+    if (dictionary) recognizer->roleDictionary.SaveTables(&out);
+  }
   return WriteWholeFile(dataDir + "/" + kModelTablesFile, out.bytes(), error);
 }
 

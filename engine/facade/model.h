@@ -143,6 +143,7 @@ class CModel {
     bool tagger = false;
     bool scorer = false;
     bool formation = false;
+    bool roles[3] = {false, false, false};  // person, place, transliteration
   };
   // The tables after the header of a current table file.
   bool ReadTables(CTableReader* in, TablesRead* read);

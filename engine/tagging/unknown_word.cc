@@ -28,7 +28,7 @@ CUnknowWord::CUnknowWord() = default;
 CUnknowWord::~CUnknowWord() = default;
 
 bool CUnknowWord::Load(const std::string& pathPrefix, int kind,
-                       std::string* error) {
+                       std::string* error, bool dictionaryRead) {
   // A missing role file leaves the recognizer with empty data and is no
   // error (it is listed in missingFiles); a file that is there but cannot be
   // opened or read is. All steps run either way, and the first fault is the
@@ -45,9 +45,11 @@ bool CUnknowWord::Load(const std::string& pathPrefix, int kind,
       firstError = why.empty() ? path + ": cannot be read" : why;
     }
   };
-  load(pathPrefix + ".dct", [&](const std::string& path, std::string* why) {
-    return roleDictionary.Load(path, why);
-  });
+  if (!dictionaryRead) {
+    load(pathPrefix + ".dct", [&](const std::string& path, std::string* why) {
+      return roleDictionary.Load(path, why);
+    });
+  }
   load(pathPrefix + ".ctx", [&](const std::string& path, std::string* why) {
     return roleTagger.context.LoadFile(path, why);
   });

@@ -28,8 +28,10 @@ class CUnknowWord {
   // not an error (the recognizer then works with empty data; they are
   // listed in missingFiles); a file that exists but cannot be opened, read
   // or parsed is: false, with *error naming it.
+  // With `dictionaryRead`, the role dictionary is already read (from
+  // compiled tables) and only the statistics are loaded.
   bool Load(const std::string& pathPrefix, int kind,
-            std::string* error = nullptr);
+            std::string* error = nullptr, bool dictionaryRead = false);
   // Clears the role dictionary and the role statistics.
   void Clear();
   // Takes the loaded data of `other`: its role dictionary is shared

@@ -312,6 +312,9 @@ TEST_F(SampleTablesTest, RecordsOfMoreRoleCandidatesThanATaggerListsAreRefused) 
     tail.PutUint64(0);  // no tagger's tables
     tail.PutUint64(0);  // no path scorer's tables
     tail.PutUint64(0);  // no formation model's tables
+    for (int role = 0; role < 3; ++role) {
+      tail.PutUint64(0);  // the role dictionary read from its file
+    }
     if (listed > kMaxListedTags) {
       ExpectRefused(WithHeader(tail, 1), "more role candidates than a tagger");
       continue;
@@ -377,6 +380,25 @@ TEST_F(SampleTablesTest, MalformedFormationTablesAreRefused) {
                 "the formation model's mark is neither 0 nor 1");
   ExpectRefused(WithHeader(formationSection(1, 8)),
                 "the formation model's slots are no table of its features");
+}
+
+// And so does a malformed role dictionary: a bad mark, or a dictionary
+// whose index was built for the core dictionary's prefix lookups.
+TEST_F(SampleTablesTest, MalformedRoleDictionariesAreRefused) {
+  auto roleSection = [&](std::uint64_t mark) {
+    CTableWriter tail;
+    CBigramTable().SaveTables(&tail);
+    tail.PutUint64(0);  // no tagger's tables
+    tail.PutUint64(0);  // no path scorer's tables
+    tail.PutUint64(0);  // no formation model's tables
+    tail.PutUint64(mark);
+    built_->coreDict().SaveTables(&tail);
+    return tail;
+  };
+  ExpectRefused(WithHeader(roleSection(2)),
+                "the person roles' mark is neither 0 nor 1");
+  ExpectRefused(WithHeader(roleSection(1)),
+                "the index was built for other lookups");
 }
 
 }  // namespace
