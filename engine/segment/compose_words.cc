@@ -117,8 +117,11 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
       const Cell* same =
           pathCell != nullptr && pathCell->text == pathWords_[i - 1] ? pathCell
                                                                      : nullptr;
-      candidateNet.SetCell(s, at(i), value, tag, pathWords_[i - 1],
-                           same != nullptr ? same->wordId : kUnknownWordId);
+      // Path words view the atoms, which outlive the candidate net's cells
+      // (the net is cleared before the next sentence's words are composed).
+      candidateNet.SetCellViewing(
+          s, at(i), value, tag, pathWords_[i - 1],
+          same != nullptr ? same->wordId : kUnknownWordId);
       drafts_.push_back({pathWords_[i - 1], tag, value});
       continue;
     }
@@ -147,7 +150,7 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
       dashItem.text = pathWords_[i].substr(0, number.dash);
       dashItem.tag = kTagW;
       dashItem.weight = 0;
-      candidateNet.SetCell(s, s + 1, 0, kTagW, dashItem.text);
+      candidateNet.SetCellViewing(s, s + 1, 0, kTagW, dashItem.text);
       drafts_.push_back(dashItem);
       ++s;
     }

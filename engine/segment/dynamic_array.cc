@@ -9,8 +9,25 @@ CDynamicArray::CDynamicArray(bool rowFirst) : rowFirst_(rowFirst) {}
 
 CDynamicArray::~CDynamicArray() = default;
 
+std::string_view CDynamicArray::KeepText(std::string_view text) {
+  if (text.empty()) return text;
+  while (textBlock_ < textBlocks_.size() &&
+         textUsed_ + text.size() > textBlocks_[textBlock_].size) {
+    ++textBlock_;
+    textUsed_ = 0;
+  }
+  if (textBlock_ == textBlocks_.size()) {
+    const std::size_t size = std::max(kTextBlockBytes, text.size());
+    textBlocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+  }
+  char* at = textBlocks_[textBlock_].bytes.get() + textUsed_;
+  std::memcpy(at, text.data(), text.size());
+  textUsed_ += text.size();
+  return std::string_view(at, text.size());
+}
+
 int CDynamicArray::Set(int row, int col, double value, int tag,
-                       const char* text, std::size_t length, int wordId) {
+                       std::string_view text, int wordId, bool copy) {
   if (row < 0 || col < 0) return -1;
   const unsigned r = static_cast<unsigned>(row);
   const unsigned c = static_cast<unsigned>(col);
@@ -23,7 +40,7 @@ int CDynamicArray::Set(int row, int col, double value, int tag,
     cell->value = value;
     cell->tag = tag;
     cell->wordId = wordId;
-    if (text != nullptr) cell->text.assign(text, length);
+    if (!text.empty()) cell->text = copy ? KeepText(text) : text;
   };
   // Nets and graphs are mostly built in order: append in constant time,
   // filling the cell in place.
@@ -31,10 +48,14 @@ int CDynamicArray::Set(int row, int col, double value, int tag,
     fill(&cells_.emplace_back());
     return 0;
   }
-  auto at = std::lower_bound(cells_.begin(), cells_.end(), 0,
-                             [&](const Cell& cell, int) {
-                               return Before(cell.row, cell.col, r, c);
-                             });
+  // The last cell again (a word over one atom after the atom's own cell)
+  // needs no search.
+  auto at = cells_.back().row == r && cells_.back().col == c
+                ? cells_.end() - 1
+                : std::lower_bound(cells_.begin(), cells_.end(), 0,
+                                   [&](const Cell& cell, int) {
+                                     return Before(cell.row, cell.col, r, c);
+                                   });
   if (at != cells_.end() && at->row == r && at->col == c) {
     at->value = value;
     at->tag = tag;
@@ -42,7 +63,7 @@ int CDynamicArray::Set(int row, int col, double value, int tag,
   }
   Cell cell;
   fill(&cell);
-  cells_.insert(at, std::move(cell));
+  cells_.insert(at, cell);
   return 0;
 }
 
@@ -50,12 +71,14 @@ void CDynamicArray::AppendCell(const Cell& cell) {
   if (!cells_.empty() &&
       !Before(cells_.back().row, cells_.back().col, cell.row, cell.col)) {
     SetCell(static_cast<int>(cell.row), static_cast<int>(cell.col),
-            cell.value, cell.tag, cell.text.c_str(), cell.wordId);
+            cell.value, cell.tag, cell.text, cell.wordId);
     return;
   }
   maxRow_ = std::max(maxRow_, cell.row);
   maxCol_ = std::max(maxCol_, cell.col);
+  const std::string_view text = KeepText(cell.text);
   cells_.push_back(cell);
+  cells_.back().text = text;
 }
 
 bool CDynamicArray::GetCell(int row, int col, double* value, int* tag) const {
@@ -96,13 +119,18 @@ bool CDynamicArray::GetCell(int row, int col, double* value, int* tag) const {
 
 void CDynamicArray::Clear() {
   cells_.clear();
+  textBlock_ = 0;
+  textUsed_ = 0;
   maxCol_ = 0;
   maxRow_ = 0;
 }
 
 void CDynamicArray::CopyFrom(const CDynamicArray& source) {
   if (&source == this) return;
+  textBlock_ = 0;
+  textUsed_ = 0;
   cells_ = source.cells_;
+  for (Cell& cell : cells_) cell.text = KeepText(cell.text);
   maxCol_ = source.maxCol_;
   maxRow_ = source.maxRow_;
   if (source.rowFirst_ != rowFirst_) {

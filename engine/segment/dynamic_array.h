@@ -4,6 +4,10 @@
 // the bigram word graph (column-first). An absent cell reads as value 10000
 // and tag 0.
 //
+// A cell's text is a view: of the array's own copy of it (kept in blocks
+// that never move, reused after Clear), or of bytes the caller keeps
+// (SetCellViewing: the atoms of a sentence, or a class word's literal).
+//
 // The cells live in a vector sorted in the array's order, so a lookup is a
 // binary search and a cell that sorts after every stored cell is appended in
 // constant time; callers that set cells in order build an array in linear
@@ -15,7 +19,7 @@
 
 #include <cstddef>
 #include <cstring>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +38,11 @@ struct Cell {
   // that built the net reads (CSegment), kUnknownWordId until it is looked
   // up; it goes with the text wherever the cell is copied.
   int wordId = kUnknownWordId;
-  std::string text;  // empty when the cell has no text
+  // Empty when the cell has no text. It views the array's copy, or bytes
+  // its setter keeps (SetCellViewing): valid while the cell is in its array
+  // and the array is not cleared. A copy of the cell kept longer must copy
+  // the text. Never null: an empty text views "".
+  std::string_view text{""};
   int textLength() const { return static_cast<int>(text.size()); }
 };
 
@@ -48,20 +56,29 @@ class CDynamicArray {
   CDynamicArray& operator=(CDynamicArray&&) = default;
 
   // Sets (row, col) and returns 0; an existing cell keeps its text and word
-  // id. `text` may be null (or empty) for a cell without text; `wordId` is
-  // the id of `text` when the caller knows it. Negative coordinates are
-  // refused: nothing is stored and -1 is returned.
+  // id. A new cell keeps a copy of `text`, which may be null (or empty) for
+  // a cell without text; `wordId` is the id of `text` when the caller knows
+  // it. Negative coordinates are refused: nothing is stored and -1 is
+  // returned.
   int SetCell(int row, int col, double value, int tag, const char* text,
               int wordId = kUnknownWordId) {
-    return Set(row, col, value, tag, text,
-               text == nullptr ? 0 : std::strlen(text), wordId);
+    return Set(row, col, value, tag,
+               text == nullptr ? std::string_view()
+                               : std::string_view(text, std::strlen(text)),
+               wordId, true);
   }
   // The same with a text whose length the caller knows (an empty view is
   // an empty text).
   int SetCell(int row, int col, double value, int tag, std::string_view text,
               int wordId = kUnknownWordId) {
-    return Set(row, col, value, tag, text.empty() ? "" : text.data(),
-               text.size(), wordId);
+    return Set(row, col, value, tag, text, wordId, true);
+  }
+  // SetCell without the copy: a new cell views `text`, whose bytes the
+  // caller keeps unchanged until the array is cleared (or copied into
+  // another array, which copies the texts).
+  int SetCellViewing(int row, int col, double value, int tag,
+                     std::string_view text, int wordId = kUnknownWordId) {
+    return Set(row, col, value, tag, text, wordId, false);
   }
   // Sets a cell without text that sorts after every stored cell, as the
   // edges of a graph built in its order do, by appending it; any other
@@ -71,7 +88,7 @@ class CDynamicArray {
     const auto c = static_cast<unsigned>(col);
     if (row < 0 || col < 0 ||
         (!cells_.empty() && !Before(cells_.back().row, cells_.back().col, r, c))) {
-      Set(row, col, value, tag, nullptr, 0, kUnknownWordId);
+      Set(row, col, value, tag, std::string_view(), kUnknownWordId, false);
       return;
     }
     if (r > maxRow_) maxRow_ = r;
@@ -86,9 +103,9 @@ class CDynamicArray {
   void SetWordId(std::size_t index, int wordId) {
     cells_[index].wordId = wordId;
   }
-  // Appends a copy of `cell` (text included) when it sorts after every
-  // stored cell, as the cells of a merge in this array's order do; any
-  // other cell is set as SetCell sets it.
+  // Appends a copy of `cell` (a copy of its text included) when it sorts
+  // after every stored cell, as the cells of a merge in this array's order
+  // do; any other cell is set as SetCell sets it.
   void AppendCell(const Cell& cell);
   // Room for `cells` cells without reallocation.
   void Reserve(std::size_t cells) { cells_.reserve(cells); }
@@ -98,8 +115,8 @@ class CDynamicArray {
   // that leaves the other open finds the first cell of that row (col).
   bool GetCell(int row, int col, double* value, int* tag) const;
   void Clear();
-  // Copies `source`'s cells and extent. Arrays of the other order are
-  // re-sorted into this array's order.
+  // Copies `source`'s cells (their texts copied) and extent. Arrays of the
+  // other order are re-sorted into this array's order.
   void CopyFrom(const CDynamicArray& source);
 
   unsigned maxRow() const { return maxRow_; }
@@ -111,9 +128,12 @@ class CDynamicArray {
   bool empty() const { return cells_.empty(); }
 
  private:
-  // SetCell with the text's length given; `text` null for none.
-  int Set(int row, int col, double value, int tag, const char* text,
-          std::size_t length, int wordId);
+  // SetCell; a new cell's text copied when `copy`, else viewed.
+  int Set(int row, int col, double value, int tag, std::string_view text,
+          int wordId, bool copy);
+  // A copy of `text` in the array's blocks (an empty text as it is), valid
+  // until Clear.
+  std::string_view KeepText(std::string_view text);
   // True when (rowA, colA) sorts before (rowB, colB) in this array's order.
   bool Before(unsigned rowA, unsigned colA, unsigned rowB,
               unsigned colB) const {
@@ -125,6 +145,16 @@ class CDynamicArray {
   unsigned maxRow_ = 0;
   bool rowFirst_;
   std::vector<Cell> cells_;
+  // The copied texts: blocks of at least kTextBlockBytes, filled one after
+  // another; Clear starts again at the first.
+  struct TextBlock {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+  };
+  static constexpr std::size_t kTextBlockBytes = 4096;
+  std::vector<TextBlock> textBlocks_;
+  std::size_t textBlock_ = 0;  // the block being filled
+  std::size_t textUsed_ = 0;   // its bytes in use
 };
 
 }  // namespace veldra

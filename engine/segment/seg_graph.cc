@@ -49,6 +49,8 @@ CSegGraph::CSegGraph()
 CSegGraph::~CSegGraph() = default;
 
 bool CSegGraph::SplitAtoms(const char* sentence) {
+  // The word net's cells view the atoms about to change.
+  wordNet_.Clear();
   atomCount_ = 0;
   truncated_ = false;
   atomTexts_[0][0] = 0;
@@ -161,35 +163,35 @@ bool CSegGraph::BuildWordNet(const char* sentence,
     const int row = static_cast<int>(k);
     const char* atom = atomText(row);
     const int kind = atomKind(row);
+    // The cells view their texts: the atom's own bytes or a class word.
+    const std::string_view own = AtomSpan(row, row + 1);
     switch (kind) {
       case Hanzi:
-        wordNet_.SetCell(row, row + 1, 0, 0,
-                         std::string_view(atom, atomLength(row)));
+        wordNet_.SetCellViewing(row, row + 1, 0, 0, own);
         break;
       case Delimiter:
-        wordNet_.SetCell(row, row + 1, kPunctuationWeight, kTagW,
-                         atom);
+        wordNet_.SetCellViewing(row, row + 1, kPunctuationWeight, kTagW, own);
         break;
       case FullwidthDigit:
       case NumberingSymbol:
-        wordNet_.SetCell(row, row + 1, 0, kTagNumberClass,
-                         kNumberClass);
+        wordNet_.SetCellViewing(row, row + 1, 0, kTagNumberClass,
+                                kNumberClass);
         break;
       case FullwidthLetter:
-        wordNet_.SetCell(row, row + 1, 0, kTagStringClass,
-                         kStringClass);
+        wordNet_.SetCellViewing(row, row + 1, 0, kTagStringClass,
+                                kStringClass);
         break;
       case SingleByte:
         if (CountCharsInSet(atom, kDigitSet) == atomLength(row)) {
-          wordNet_.SetCell(row, row + 1, 0, kTagNumberClass,
-                           kNumberClass);
+          wordNet_.SetCellViewing(row, row + 1, 0, kTagNumberClass,
+                                  kNumberClass);
         } else {
-          wordNet_.SetCell(row, row + 1, 0, kTagStringClass,
-                           kStringClass);
+          wordNet_.SetCellViewing(row, row + 1, 0, kTagStringClass,
+                                  kStringClass);
         }
         break;
       default:  // the sentence markers and other characters
-        wordNet_.SetCell(row, row + 1, kPunctuationWeight, kind, atom);
+        wordNet_.SetCellViewing(row, row + 1, kPunctuationWeight, kind, own);
         break;
     }
     AddWordCells(row, coreDictionary);
@@ -214,6 +216,9 @@ void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
       std::strcmp(atomText(start + 1), kMonthSuffix) == 0) {
     end = start + 2;
   }
+  // Whether the candidate is the text of atoms [start, end), which a cell
+  // can view: not after 月份, nor once the lookup has trimmed it.
+  bool ofAtoms = end == start + 1;
   char word[kCandidateBytes];
   // A candidate with a space in it goes through the trimming lookups; any
   // other is answered by one probe of the prefix index when there is one.
@@ -239,6 +244,7 @@ void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
       // The lookup trims spaces from the candidate in place: a later probe
       // starts again.
       probe = CDictionary::WordProbe();
+      ofAtoms = false;
       int tag = -1;
       if (!coreDictionary.FirstWordWithPrefix(candidate, word, &tag)) return;
       length = static_cast<int>(std::strlen(candidate));
@@ -265,8 +271,13 @@ void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
            IsChineseNumber(atomText(start - 1)))) {
         return;
       }
-      wordNet_.SetCell(start, end, static_cast<double>(sum), wordTag,
-                       std::string_view(candidate, length));
+      if (ofAtoms) {
+        wordNet_.SetCellViewing(start, end, static_cast<double>(sum), wordTag,
+                                AtomSpan(start, end));
+      } else {
+        wordNet_.SetCell(start, end, static_cast<double>(sum), wordTag,
+                         std::string_view(candidate, length));
+      }
     }
     if (end < count) {
       const int atomBytes = atomLength(end);

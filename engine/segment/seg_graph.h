@@ -33,9 +33,9 @@ class CSegGraph {
   CSegGraph(const CSegGraph&) = delete;
   CSegGraph& operator=(const CSegGraph&) = delete;
 
-  // Cuts `sentence` into atoms. True unless text had to be dropped because
-  // the sentence needs more than kMaxAtoms atoms; the atoms are usable
-  // either way.
+  // Cuts `sentence` into atoms, clearing the word net. True unless text had
+  // to be dropped because the sentence needs more than kMaxAtoms atoms; the
+  // atoms are usable either way.
   bool SplitAtoms(const char* sentence);
   // Clears the word net, splits the atoms and places every atom and every
   // dictionary word in the net. Returns what SplitAtoms returned.
@@ -47,7 +47,8 @@ class CSegGraph {
   int atomLength(int k) const { return atomLengths_[k]; }
   int atomKind(int k) const { return atomKinds_[k]; }
   // The bytes of atoms [s, e) (0 <= s <= e <= atomCount()) as one text: the
-  // atoms' texts one after another. Valid until the next SplitAtoms.
+  // atoms' texts one after another. Valid until the next SplitAtoms; the
+  // word net's cells view them.
   std::string_view AtomSpan(int s, int e) const {
     return std::string_view(atomBytes_.data() + atomStarts_[s],
                             atomStarts_[e] - atomStarts_[s]);

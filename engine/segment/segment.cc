@@ -171,7 +171,7 @@ void CSegment::LookUpBigramIds(const std::vector<Cell>& cells, bool cellIds) {
   firstIds_.resize(cells.size());
   secondIds_.resize(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    const std::string& text = cells[i].text;
+    const std::string_view text = cells[i].text;
     const int id = cellIds ? cells[i].wordId : bigramTable_->WordId(text);
     // A pair whose key the dictionary would trim goes to the key lookup.
     firstIds_[i] = CBigramTable::TrimmedAsFirst(text) ? kAskDictionary : id;

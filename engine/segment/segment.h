@@ -112,6 +112,8 @@ class CSegment {
   // The results of the last pass; results[r] for r < resultCount.
   std::vector<Result> results;
   int resultCount = 0;
+  // Its cells may view the atoms of segGraph: read them before the next
+  // sentence's atoms are split (RoughSegment clears it then).
   CDynamicArray candidateNet{true};
   CSegGraph segGraph;
 

@@ -76,7 +76,7 @@ class ComposeWordsTest : public testing::Test {
     std::vector<Candidate> out;
     for (const Cell& c : segment.candidateNet.cells()) {
       EXPECT_GT(c.col, c.row);
-      out.push_back({c.row, c.col, c.text, c.tag});
+      out.push_back({c.row, c.col, std::string(c.text), c.tag});
     }
     return out;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -151,6 +152,50 @@ TEST(DynamicArrayTest, NegativePositionsAreNotStored) {
   EXPECT_EQ(array.SetCell(2, -1, 1, 1, "x"), -1);
   EXPECT_TRUE(array.empty());
   EXPECT_EQ(array.maxCol(), 0u);
+}
+
+// A cell keeps a copy of its text unless set viewing it; a copy of a cell
+// in another array (CopyFrom, AppendCell) copies its text, so it outlives
+// the source and whatever the source's texts viewed.
+TEST(DynamicArrayTest, TextsAreCopiedUnlessViewed) {
+  std::string text = "abc";
+  CDynamicArray array;
+  array.SetCell(0, 1, 0, 0, text.c_str());
+  array.SetCellViewing(0, 2, 0, 0, text);
+  text[0] = 'x';
+  EXPECT_EQ(array.cells()[0].text, "abc");
+  EXPECT_EQ(array.cells()[1].text, "xbc");
+
+  CDynamicArray copy;
+  copy.CopyFrom(array);
+  CDynamicArray appended;
+  appended.AppendCell(array.cells()[0]);
+  appended.AppendCell(array.cells()[1]);
+  text = "yyy";
+  array.Clear();  // its copies' bytes are reused
+  array.SetCell(0, 1, 0, 0, "zzz");
+  for (const CDynamicArray* other : {&copy, &appended}) {
+    ASSERT_EQ(other->size(), 2u);
+    EXPECT_EQ(other->cells()[0].text, "abc");
+    EXPECT_EQ(other->cells()[1].text, "xbc");
+  }
+}
+
+// Many texts, some longer than a block of copies, before and after a Clear.
+TEST(DynamicArrayTest, ManyCopiedTextsStayIntact) {
+  CDynamicArray array;
+  auto textOf = [](int n) {
+    return std::string(static_cast<std::size_t>(n % 37 == 0 ? 5000 : n % 50),
+                       static_cast<char>('a' + n % 26));
+  };
+  for (int round = 0; round < 2; ++round) {
+    array.Clear();
+    for (int n = 0; n < 2000; ++n) array.SetCell(n, n + 1, 0, 0, textOf(n));
+    ASSERT_EQ(array.size(), 2000u);
+    for (int n = 0; n < 2000; ++n) {
+      ASSERT_EQ(array.cells()[n].text, textOf(n)) << n;
+    }
+  }
 }
 
 TEST(DynamicArrayTest, CopyFromCopiesCellsTextsAndExtent) {

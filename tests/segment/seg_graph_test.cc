@@ -141,7 +141,7 @@ std::ostream& operator<<(std::ostream& os, const NetCell& c) {
 std::vector<NetCell> Net(const CSegGraph& graph) {
   std::vector<NetCell> out;
   for (const Cell& c : graph.wordNet().cells()) {
-    out.push_back({c.row, c.col, c.value, c.tag, c.text});
+    out.push_back({c.row, c.col, c.value, c.tag, std::string(c.text)});
   }
   return out;
 }

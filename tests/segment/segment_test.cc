@@ -136,13 +136,13 @@ TEST(BigramGraphTest, AgreesWithALiteralConstructionOnRandomNets) {
     std::vector<std::tuple<unsigned, unsigned, double, int>> expected;
     for (std::size_t a = 0; a < cells.size(); ++a) {
       const Cell& A = cells[a];
-      std::string text = A.text;
+      std::string text(A.text);
       const double fa = A.tag >= 0 ? A.value : core.WordFrequency(text.data(), 2);
       if (A.col > net.maxRow()) continue;
       std::size_t j = a;
       while (j < cells.size() && cells[j].row < A.col) ++j;
       for (; j < cells.size() && cells[j].row == A.col; ++j) {
-        std::string key = A.text + "@" + cells[j].text;
+        std::string key = text + "@" + std::string(cells[j].text);
         const double fab = std::max(0, bigram.WordFrequency(key.data(), 3));
         double w = EdgeWeight(fa, fab);
         if (A.tag < 0) {

@@ -59,12 +59,14 @@ class WordFormationTest : public ::testing::Test {
     CSegGraph graph;
     const std::string sentence = kBeginMarker + text + kEndMarker;
     graph.SplitAtoms(sentence.c_str());
-    CDynamicArray net(true);
+    net_.Clear();
     WordFormationScratch scratch;
-    model_.Propose(graph, core_, settings, kOtherClass, net, &scratch);
-    return net.cells();
+    model_.Propose(graph, core_, settings, kOtherClass, net_, &scratch);
+    return net_.cells();
   }
 
+  // The net of the last Proposals, which keeps its cells' texts.
+  CDynamicArray net_{true};
   TaggingTempDir dir_;
   CDictionary core_;
   CWordFormation model_;
