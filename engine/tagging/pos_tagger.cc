@@ -41,8 +41,11 @@ using ScoreBlock = int32_t __attribute__((vector_size(4 * kDenseBlock)));
 // Where the processor has AVX2, the dense rows are added by a copy
 // compiled for it, chosen once when the program starts (GNU indirect
 // functions): a block is then one widening load and one add. Integer sums,
-// so every copy gives the same scores.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
+// so every copy gives the same scores. GCC only: clang's versioning by
+// target attributes takes other rules (it reports the AVX2 copy unused),
+// so a clang build keeps the baseline copy.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && \
+    !defined(__clang__)
 #define VELDRA_AVX2_COPY 1
 #define VELDRA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
