@@ -5,19 +5,6 @@
 
 namespace veldra {
 
-namespace {
-
-constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
-
-// Slot of the pair (first, second) in a table of `mask` + 1 slots.
-inline std::size_t PairHome(std::uint32_t first, std::uint32_t second,
-                            std::size_t mask) {
-  const std::uint64_t key = (std::uint64_t{first} << 32) | second;
-  return static_cast<std::size_t>((key * kGolden) >> 32) & mask;
-}
-
-}  // namespace
-
 int CBigramTable::PairFrequency(int a, int b) const {
   if (a == kNoWord || b == kNoWord || pairs_.empty()) return 0;
   const auto first = static_cast<std::uint32_t>(a);

@@ -19,6 +19,7 @@
 #ifndef VELDRA_ENGINE_LEXICON_BIGRAM_TABLE_H_
 #define VELDRA_ENGINE_LEXICON_BIGRAM_TABLE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,15 @@ class CBigramTable {
   // What WordFrequencyOf(A + "@" + B, tag) answers for the texts of ids a
   // and b (0 when either is kNoWord), for pairs that need no string lookup.
   int PairFrequency(int a, int b) const;
+  // Starts bringing the slot where PairFrequency(a, b) begins its probe
+  // into the cache, so that a caller with many pairs to ask can ask for
+  // all of them first and wait for the memory once, not once per pair.
+  void PrefetchPair(int a, int b) const {
+    if (a < 0 || b < 0 || pairs_.empty()) return;
+    FetchLine(&pairs_[PairHome(static_cast<std::uint32_t>(a),
+                               static_cast<std::uint32_t>(b),
+                               pairs_.size() - 1)]);
+  }
 
   // The text of id 0 <= id < wordCount().
   std::string_view WordText(int id) const { return ids_.Text(id); }
@@ -71,6 +81,24 @@ class CBigramTable {
     std::int32_t frequency = 0;
   };
   static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
+
+  // A prefetch of the cache line of `slot`. GCC drops a __builtin_prefetch
+  // whose loop does nothing else, so on x86-64 the instruction is written
+  // out.
+  static void FetchLine(const PairSlot* slot) {
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*slot));
+#else
+    __builtin_prefetch(slot);
+#endif
+  }
+  // Slot of the pair (first, second) in a table of `mask` + 1 slots.
+  static std::size_t PairHome(std::uint32_t first, std::uint32_t second,
+                              std::size_t mask) {
+    constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    const std::uint64_t key = (std::uint64_t{first} << 32) | second;
+    return static_cast<std::size_t>((key * kGolden) >> 32) & mask;
+  }
 
   void GrowPairs();
   void PutPair(std::uint32_t first, std::uint32_t second, int frequency);

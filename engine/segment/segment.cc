@@ -1,6 +1,7 @@
 #include "engine/segment/segment.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,15 @@ const double kC1 = 1.0 - 1.0 / kFrequencyCeiling;
 
 // A cell's bigram id when its pairs go to the dictionary's key lookup.
 constexpr int kAskDictionary = -2;
+
+// Two-byte texts whose bigram ids a segmenter remembers: first byte
+// 0x80-0xFF, any second byte.
+constexpr std::size_t kCharIdSlots = 128 * 256;
+
+// EdgeLogP remembers 2^kLogMemoBits logarithms.
+constexpr int kLogMemoBits = 11;
+constexpr std::size_t kLogMemoSlots = std::size_t{1} << kLogMemoBits;
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 
 }  // namespace
 
@@ -46,7 +56,7 @@ void CSegment::BuildPassGraph(const CDictionary& bigramDictionary,
     const std::vector<Cell>& cells = source->cells();
     for (std::size_t i = 0; i < cells.size(); ++i) {
       if (cells[i].wordId == kUnknownWordId) {
-        source->SetWordId(i, bigramTable_->WordId(cells[i].text));
+        source->SetWordId(i, BigramWordId(cells[i].text));
       }
     }
   }
@@ -104,6 +114,7 @@ void CSegment::BuildGraph(const CDictionary& bigramDictionary,
   for (int a = 0; a < count; ++a) byEnd[endCounts[cells[a].col]++] = a;
 
   LookUpBigramIds(cells, cellIds);
+  PrefetchPairs(cells, byEnd, endStarts);
   std::vector<double>& unseenLogP = unseenLogP_;
   std::vector<std::uint8_t>& unseenKnown = unseenKnown_;
   unseenLogP.resize(count);
@@ -120,7 +131,7 @@ void CSegment::BuildGraph(const CDictionary& bigramDictionary,
       const Cell& earlier = cells[a];
       // The pair's key is "A@B"; one that does not fit a word buffer is an
       // absent bigram.
-      double pairFrequency = 0;
+      int pairFrequency = 0;
       const std::size_t keyLength =
           earlier.text.size() + 1 + later.text.size();
       if (keyLength >= sizeof(key)) {
@@ -141,18 +152,13 @@ void CSegment::BuildGraph(const CDictionary& bigramDictionary,
                             std::string_view(key, keyLength), kBigramTag));
       }
       // Most pairs were never seen: their probability depends on A alone,
-      // so its logarithm is taken once per word A (the same expression on
-      // the same values, so the same bits).
+      // so it is found once per word A.
       const bool unseen = pairFrequency == 0;
       double logP = 0;
       if (unseen && unseenKnown[a]) {
         logP = unseenLogP[a];
       } else {
-        const double fa = prior[a];
-        const double p =
-            smoothing * (fa + 1) / kBigramTotal +
-            (1 - smoothing) * (kC1 * pairFrequency / (fa + 1) + kC2);
-        logP = std::log(p);
+        logP = EdgeLogP(prior[a], pairFrequency, smoothing);
         if (unseen) {
           unseenLogP[a] = logP;
           unseenKnown[a] = 1;
@@ -166,16 +172,65 @@ void CSegment::BuildGraph(const CDictionary& bigramDictionary,
   }
 }
 
+double CSegment::EdgeLogP(double prior, int pairCount, double smoothing) {
+  const auto priorBits = std::bit_cast<std::uint64_t>(prior);
+  const auto smoothingBits = std::bit_cast<std::uint64_t>(smoothing);
+  if (logMemo_.empty() || memoSmoothing_ != smoothingBits) {
+    logMemo_.assign(kLogMemoSlots, LogMemo{});
+    memoSmoothing_ = smoothingBits;
+  }
+  const std::uint64_t hash =
+      (priorBits ^ (static_cast<std::uint64_t>(pairCount) << 40)) * kGolden;
+  LogMemo& memo = logMemo_[hash >> (64 - kLogMemoBits)];
+  if (memo.pairCount == pairCount && memo.prior == priorBits) {
+    return memo.logP;
+  }
+  const double fab = pairCount;
+  const double p = smoothing * (prior + 1) / kBigramTotal +
+                   (1 - smoothing) * (kC1 * fab / (prior + 1) + kC2);
+  memo = LogMemo{priorBits, pairCount, std::log(p)};
+  return memo.logP;
+}
+
+int CSegment::BigramWordId(std::string_view text) {
+  if (text.size() != 2 || static_cast<unsigned char>(text[0]) < 0x80) {
+    return bigramTable_->WordId(text);
+  }
+  if (charIds_.empty()) charIds_.assign(kCharIdSlots, kUnknownWordId);
+  const std::size_t slot =
+      (static_cast<std::size_t>(static_cast<unsigned char>(text[0])) - 0x80) *
+          256 +
+      static_cast<unsigned char>(text[1]);
+  int& id = charIds_[slot];
+  if (id == kUnknownWordId) id = bigramTable_->WordId(text);
+  return id;
+}
+
 void CSegment::LookUpBigramIds(const std::vector<Cell>& cells, bool cellIds) {
   if (bigramTable_ == nullptr) return;
   firstIds_.resize(cells.size());
   secondIds_.resize(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::string_view text = cells[i].text;
-    const int id = cellIds ? cells[i].wordId : bigramTable_->WordId(text);
+    const int id = cellIds ? cells[i].wordId : BigramWordId(text);
     // A pair whose key the dictionary would trim goes to the key lookup.
     firstIds_[i] = CBigramTable::TrimmedAsFirst(text) ? kAskDictionary : id;
     secondIds_[i] = CBigramTable::TrimmedAsSecond(text) ? kAskDictionary : id;
+  }
+}
+
+void CSegment::PrefetchPairs(const std::vector<Cell>& cells,
+                             const std::vector<int>& byEnd,
+                             const std::vector<int>& endStarts) const {
+  if (bigramTable_ == nullptr) return;
+  const int count = static_cast<int>(cells.size());
+  for (int b = 0; b < count; ++b) {
+    const unsigned row = cells[b].row;
+    if (row >= endStarts.size() || secondIds_[b] < 0) continue;
+    for (auto run = byEnd.begin() + endStarts[row];
+         run != byEnd.end() && cells[*run].col == row && *run < b; ++run) {
+      bigramTable_->PrefetchPair(firstIds_[*run], secondIds_[b]);
+    }
   }
 }
 

@@ -100,7 +100,10 @@ class CSegment {
   // path word of the same text, keeps it: the refining pass looks up only
   // the cells that are new. So the table is set between sentences, never
   // between the two passes of one.
-  void set_bigramTable(const CBigramTable* table) { bigramTable_ = table; }
+  void set_bigramTable(const CBigramTable* table) {
+    bigramTable_ = table;
+    charIds_.clear();
+  }
 
   // The rule of WholeNumberWords for the compositions to come; null turns
   // it off (the default). `rule` must outlive its use.
@@ -136,9 +139,23 @@ class CSegment {
                   const CDynamicArray& source, CDynamicArray* graph,
                   double smoothing, const std::vector<double>* cellCosts,
                   bool cellIds);
+  // bigramTable_->WordId(text); the answers for texts of one two-byte
+  // character are remembered (most cells are one character).
+  int BigramWordId(std::string_view text);
   // firstIds_ and secondIds_ of `cells` (nothing without a bigram table),
   // from their word ids when `cellIds`, else from their texts.
   void LookUpBigramIds(const std::vector<Cell>& cells, bool cellIds);
+  // Asks the bigram table to fetch the slot of every pair of ids the graph
+  // of `cells` will read (byEnd and endStarts as BuildGraph lists the
+  // words by end atom), so that the misses overlap instead of coming one
+  // edge at a time.
+  void PrefetchPairs(const std::vector<Cell>& cells,
+                     const std::vector<int>& byEnd,
+                     const std::vector<int>& endStarts) const;
+  // -ln of the smoothed probability of a pair A, B seen `pairCount` times,
+  // A of prior frequency `prior`: the same expression on the same values,
+  // so the same bits, whether taken now or remembered (logMemo_).
+  double EdgeLogP(double prior, int pairCount, double smoothing);
   // Path search over graph_ into paths_ and resultCount.
   void FindPaths();
   // Maps and composes every path found into the results.
@@ -168,11 +185,25 @@ class CSegment {
   // seen, once unseenKnown_ marks it computed.
   std::vector<double> unseenLogP_;
   std::vector<std::uint8_t> unseenKnown_;
+  // Logarithms taken by EdgeLogP for memoSmoothing_, one slot per hash of
+  // (prior, pair count), the latest kept: most edges of a text join the
+  // same frequent words.
+  struct LogMemo {
+    std::uint64_t prior = 0;  // the bits of the prior frequency
+    int pairCount = -1;       // -1: empty
+    double logP = 0;
+  };
+  std::vector<LogMemo> logMemo_;
+  std::uint64_t memoSmoothing_ = 0;  // the bits of the smoothing
   // Per cell, its bigram word id as the first and as the second word of a
   // pair, or kAskDictionary for a pair that needs the key lookup.
   std::vector<int> firstIds_;
   std::vector<int> secondIds_;
   const CBigramTable* bigramTable_ = nullptr;
+  // Per two-byte text with a high first byte, (first - 0x80) * 256 +
+  // second, its id in bigramTable_ once asked, else kUnknownWordId; empty
+  // until the first such text after set_bigramTable.
+  std::vector<int> charIds_;
   CNShortPath search_{graph_};  // over graph_, its storage reused
   std::vector<std::vector<int>> paths_;
   std::vector<int> pathCells_;  // the path being composed, as cell indices

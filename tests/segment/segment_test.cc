@@ -168,6 +168,69 @@ TEST(BigramGraphTest, AgreesWithALiteralConstructionOnRandomNets) {
   }
 }
 
+// A segmenter remembers the ids of one-character texts: over the sentences
+// of one table, and afresh for another table that numbers its words apart.
+TEST(BigramGraphTest, RememberedIdsFollowTheTable) {
+  ScratchDir dir;
+  CDictionary core;
+  CDictionary first;
+  CDictionary second;
+  LoadWords({{"中@国", 3, 5}}, dir.File("first.dct"), &first);
+  // 人 and 民 come first here, so 中 and 国 have other ids.
+  LoadWords({{"人@民", 3, 2}, {"中@国", 3, 9}}, dir.File("second.dct"),
+            &second);
+  CBigramTable firstTable;
+  CBigramTable secondTable;
+  firstTable.Build(first, kBigramTag);
+  secondTable.Build(second, kBigramTag);
+  ASSERT_NE(firstTable.WordId("中"), secondTable.WordId("中"));
+
+  CDynamicArray net(true);
+  net.SetCell(0, 1, 20, kTagN, "中");
+  net.SetCell(1, 2, 30, kTagN, "国");
+  CSegment segment;
+  CDynamicArray graph(false);
+  const struct {
+    const CBigramTable* table;
+    const CDictionary* bigram;
+    double pairCount;
+  } rounds[] = {{&firstTable, &first, 5},
+                {&firstTable, &first, 5},
+                {&secondTable, &second, 9},
+                {nullptr, &second, 9},
+                {&firstTable, &first, 5}};
+  for (const auto& round : rounds) {
+    segment.set_bigramTable(round.table);
+    segment.BuildBigramGraph(*round.bigram, core, net, &graph, 0.1);
+    ASSERT_EQ(graph.size(), 1u);
+    EXPECT_EQ(graph.cells()[0].value, EdgeWeight(20, round.pairCount));
+  }
+}
+
+// The logarithms a segmenter remembers belong to one smoothing: a graph
+// built with another weighs its edges with that one.
+TEST(BigramGraphTest, RememberedLogarithmsFollowTheSmoothing) {
+  ScratchDir dir;
+  CDictionary core;
+  CDictionary bigram;
+  LoadWords({{"中@国", 3, 5}}, dir.File("bigram.dct"), &bigram);
+  CDynamicArray net(true);
+  net.SetCell(0, 1, 20, kTagN, "中");
+  net.SetCell(1, 2, 30, kTagN, "国");
+  CSegment segment;
+  CDynamicArray graph(false);
+  for (const double smoothing : {0.1, 0.1, 0.5, 0.0, -0.0, 0.1}) {
+    segment.BuildBigramGraph(bigram, core, net, &graph, smoothing);
+    ASSERT_EQ(graph.size(), 1u);
+    const double c2 = 1.0 / 2079997;
+    const double c1 = 1.0 - c2;
+    EXPECT_EQ(graph.cells()[0].value,
+              -std::log(smoothing * 21 / 2159997 +
+                        (1 - smoothing) * (c1 * 5 / 21 + c2)))
+        << smoothing;
+  }
+}
+
 TEST(BigramGraphTest, OverlongPairKeysReadAsAbsent) {
   CDictionary core;
   CDictionary bigram;
