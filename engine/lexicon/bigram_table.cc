@@ -47,6 +47,16 @@ void CBigramTable::PutPair(std::uint32_t first, std::uint32_t second,
   pairs[i] = PairSlot{first, second, frequency};
 }
 
+void CBigramTable::BuildFilter() {
+  seconds_.assign(static_cast<std::size_t>(ids_.size()), 0);
+  firsts_.assign(static_cast<std::size_t>(ids_.size()), 0);
+  for (const PairSlot& slot : pairs_) {
+    if (slot.first == kNoSlot) continue;
+    seconds_[slot.first] |= std::uint64_t{1} << (slot.second & 63);
+    firsts_[slot.second] |= std::uint64_t{1} << (slot.first & 63);
+  }
+}
+
 void CBigramTable::Build(const CDictionary& bigrams, int tag) {
   *this = CBigramTable();
   std::size_t keys = 0;
@@ -100,6 +110,7 @@ void CBigramTable::Build(const CDictionary& bigrams, int tag) {
       }
     }
   }
+  BuildFilter();
 }
 
 void CBigramTable::SaveTables(CTableWriter* out) const {
@@ -130,6 +141,7 @@ bool CBigramTable::LoadTables(CTableReader* in) {
                     " pairs");
   }
   pairCount_ = static_cast<int>(pairCount);
+  BuildFilter();
   return true;
 }
 

@@ -62,6 +62,29 @@ class CBigramTable {
                                pairs_.size() - 1)]);
   }
 
+  // A filter of the pairs, built with the table (Build, LoadTables): bit
+  // (b mod 64) of SecondsOf(a) is set when the table holds a pair (a, b')
+  // with b' = b (mod 64), and bit (a mod 64) of FirstsOf(b) likewise; 0
+  // for kNoWord. A pair that either leaves clear is not held: its
+  // PairFrequency is 0, and a caller may skip the probe (MayHold), whose
+  // slot is most often out of the cache.
+  std::uint64_t SecondsOf(int a) const {
+    return a >= 0 && a < static_cast<int>(seconds_.size()) ? seconds_[a] : 0;
+  }
+  std::uint64_t FirstsOf(int b) const {
+    return b >= 0 && b < static_cast<int>(firsts_.size()) ? firsts_[b] : 0;
+  }
+  // False when the filter shows that the pair (a, b) is not held, given
+  // secondsOfA = SecondsOf(a) and firstsOfB = FirstsOf(b).
+  static bool MayHold(int a, std::uint64_t secondsOfA, int b,
+                      std::uint64_t firstsOfB) {
+    return ((secondsOfA >> (static_cast<unsigned>(b) & 63)) &
+            (firstsOfB >> (static_cast<unsigned>(a) & 63)) & 1) != 0;
+  }
+  bool MayHold(int a, int b) const {
+    return MayHold(a, SecondsOf(a), b, FirstsOf(b));
+  }
+
   // The text of id 0 <= id < wordCount().
   std::string_view WordText(int id) const { return ids_.Text(id); }
   int wordCount() const { return ids_.size(); }
@@ -101,11 +124,16 @@ class CBigramTable {
   }
 
   void GrowPairs();
+  // seconds_ and firsts_ from the pair slots.
+  void BuildFilter();
   void PutPair(std::uint32_t first, std::uint32_t second, int frequency);
 
   CTextIds ids_;                // the words
   CTableArray<PairSlot> pairs_;  // a power of two, or empty
   int pairCount_ = 0;
+  // Per word id, the filter's masks (built at load, not in table files).
+  std::vector<std::uint64_t> seconds_;
+  std::vector<std::uint64_t> firsts_;
 };
 
 }  // namespace veldra

@@ -138,8 +138,13 @@ void CSegment::BuildGraph(const CDictionary& bigramDictionary,
         pairFrequency = 0;
       } else if (bigramTable_ != nullptr && firstIds_[a] != kAskDictionary &&
                  secondIds_[b] != kAskDictionary) {
-        pairFrequency = std::max(
-            0, bigramTable_->PairFrequency(firstIds_[a], secondIds_[b]));
+        // The filter answers most pairs never seen without a probe.
+        pairFrequency =
+            CBigramTable::MayHold(firstIds_[a], secondsOf_[a], secondIds_[b],
+                                  firstsOf_[b])
+                ? std::max(0, bigramTable_->PairFrequency(firstIds_[a],
+                                                          secondIds_[b]))
+                : 0;
       } else {
         std::memcpy(key, earlier.text.data(), earlier.text.size());
         key[earlier.text.size()] = '@';
@@ -210,12 +215,16 @@ void CSegment::LookUpBigramIds(const std::vector<Cell>& cells, bool cellIds) {
   if (bigramTable_ == nullptr) return;
   firstIds_.resize(cells.size());
   secondIds_.resize(cells.size());
+  secondsOf_.resize(cells.size());
+  firstsOf_.resize(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::string_view text = cells[i].text;
     const int id = cellIds ? cells[i].wordId : BigramWordId(text);
     // A pair whose key the dictionary would trim goes to the key lookup.
     firstIds_[i] = CBigramTable::TrimmedAsFirst(text) ? kAskDictionary : id;
     secondIds_[i] = CBigramTable::TrimmedAsSecond(text) ? kAskDictionary : id;
+    secondsOf_[i] = bigramTable_->SecondsOf(firstIds_[i]);
+    firstsOf_[i] = bigramTable_->FirstsOf(secondIds_[i]);
   }
 }
 
@@ -229,7 +238,11 @@ void CSegment::PrefetchPairs(const std::vector<Cell>& cells,
     if (row >= endStarts.size() || secondIds_[b] < 0) continue;
     for (auto run = byEnd.begin() + endStarts[row];
          run != byEnd.end() && cells[*run].col == row && *run < b; ++run) {
-      bigramTable_->PrefetchPair(firstIds_[*run], secondIds_[b]);
+      const int a = *run;
+      if (CBigramTable::MayHold(firstIds_[a], secondsOf_[a], secondIds_[b],
+                                firstsOf_[b])) {
+        bigramTable_->PrefetchPair(firstIds_[a], secondIds_[b]);
+      }
     }
   }
 }

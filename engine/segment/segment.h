@@ -199,6 +199,10 @@ class CSegment {
   // pair, or kAskDictionary for a pair that needs the key lookup.
   std::vector<int> firstIds_;
   std::vector<int> secondIds_;
+  // Per cell, the bigram table's filter masks: SecondsOf its first id and
+  // FirstsOf its second id.
+  std::vector<std::uint64_t> secondsOf_;
+  std::vector<std::uint64_t> firstsOf_;
   const CBigramTable* bigramTable_ = nullptr;
   // Per two-byte text with a high first byte, (first - 0x80) * 256 +
   // second, its id in bigramTable_ once asked, else kUnknownWordId; empty

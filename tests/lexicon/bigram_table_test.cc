@@ -4,6 +4,7 @@
 // order, keys in the wrong bucket and the shipped data.
 #include "engine/lexicon/bigram_table.h"
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ void ExpectSameAnswers(const CDictionary& dict, const CBigramTable& table,
       EXPECT_EQ(table.PairFrequency(table.WordId(a), table.WordId(b)),
                 expected)
           << a << " @ " << b;
+      // The filter never turns away a pair the table holds.
+      if (expected != 0) {
+        EXPECT_TRUE(table.MayHold(table.WordId(a), table.WordId(b)))
+            << a << " @ " << b;
+      }
     }
   }
   EXPECT_GT(nonZero, 0) << "the fixture should hold pairs";
@@ -135,14 +141,18 @@ TEST(BigramTableTest, ShippedDataAnswersAsTheLookup) {
   CBigramTable table;
   table.Build(dict, kPairTag);
   ASSERT_GT(table.pairCount(), 0);
+  int turnedAway = 0;  // pairs the filter answers without a probe
   auto check = [&](const std::string& a, const std::string& b) {
     if (a.empty() || b.empty() || a.size() + 1 + b.size() >= kMaxWordBytes ||
         CBigramTable::TrimmedAsFirst(a) || CBigramTable::TrimmedAsSecond(b)) {
       return;
     }
-    ASSERT_EQ(table.PairFrequency(table.WordId(a), table.WordId(b)),
-              dict.WordFrequencyOf(a + "@" + b, kPairTag))
+    const int expected = dict.WordFrequencyOf(a + "@" + b, kPairTag);
+    ASSERT_EQ(table.PairFrequency(table.WordId(a), table.WordId(b)), expected)
         << a << " @ " << b;
+    ASSERT_TRUE(expected == 0 || table.MayHold(table.WordId(a), table.WordId(b)))
+        << a << " @ " << b;
+    turnedAway += !table.MayHold(table.WordId(a), table.WordId(b));
   };
   for (int bucket = 0; bucket < kBucketCount; ++bucket) {
     const std::string prefix = CDictionary::BucketPrefix(bucket);
@@ -156,9 +166,27 @@ TEST(BigramTableTest, ShippedDataAnswersAsTheLookup) {
   }
   std::mt19937 random(5);
   const int n = table.wordCount();
+  turnedAway = 0;
   for (int i = 0; i < 200000; ++i) {
     check(std::string(table.WordText(static_cast<int>(random() % n))),
           std::string(table.WordText(static_cast<int>(random() % n))));
+  }
+  // Random pairs are almost all absent; the filter must spare most probes.
+  EXPECT_GT(turnedAway, 100000);
+
+  // A table read back from its tables has the same filter.
+  auto bytes = std::make_shared<std::string>();
+  {
+    CTableWriter out;
+    table.SaveTables(&out);
+    *bytes = out.bytes();
+  }
+  CTableReader in(*bytes, bytes);
+  CBigramTable read;
+  ASSERT_TRUE(read.LoadTables(&in)) << in.error();
+  for (int id = -1; id < n; ++id) {
+    ASSERT_EQ(read.SecondsOf(id), table.SecondsOf(id)) << id;
+    ASSERT_EQ(read.FirstsOf(id), table.FirstsOf(id)) << id;
   }
 }
 
