@@ -92,7 +92,7 @@ bool CSegmenter::SegmentSentence(const char* chunk) {
       PathCellFeatures(segment_.candidateNet, atomCount, formationScratch_,
                        &m.splitWords(), fromWordNet_, joint_, &pathFeatures_);
       PathCellKeys(segment_.candidateNet, segment_.segGraph,
-                   formationScratch_, &pathFeatures_);
+                   formationScratch_, &pathFeatures_, &pathFeatures_.spanLp);
       m.pathScorer().Costs(pathFeatures_, &cellCosts_);
     } else {
       MergeWordNet(segment_.segGraph.wordNet(), &segment_.candidateNet);

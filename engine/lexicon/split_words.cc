@@ -1,5 +1,6 @@
 #include "engine/lexicon/split_words.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -22,6 +23,16 @@ bool ParseCount(std::string_view field, int* out) {
   const auto [end, ec] =
       std::from_chars(field.data(), field.data() + field.size(), *out);
   return ec == std::errc() && end == field.data() + field.size() && *out >= 0;
+}
+
+// The first two bytes of `word` as a number (a shorter word's bytes with
+// zeros after them).
+std::size_t FirstPair(std::string_view word) {
+  const std::size_t first =
+      word.empty() ? 0 : static_cast<unsigned char>(word[0]);
+  const std::size_t second =
+      word.size() < 2 ? 0 : static_cast<unsigned char>(word[1]);
+  return first << 8 | second;
 }
 
 }  // namespace
@@ -60,16 +71,30 @@ bool CSplitWords::Load(const std::string& path, std::string* error) {
       return false;
     }
     words_[std::string(word)] = counts;
+    const std::size_t pair = FirstPair(word);
+    firstPairs_[pair / 64] |= uint64_t{1} << (pair % 64);
+    shortest_ = words_.size() == 1 ? word.size() : std::min(shortest_, word.size());
+    longest_ = std::max(longest_, word.size());
   }
   return true;
 }
 
 void CSplitWords::Clear() {
   words_.clear();
+  std::fill(firstPairs_.begin(), firstPairs_.end(), 0);
+  shortest_ = 0;
+  longest_ = 0;
   missingFile_.clear();
 }
 
+bool CSplitWords::MayHold(std::string_view word) const {
+  if (word.size() < shortest_ || word.size() > longest_) return false;
+  const std::size_t pair = FirstPair(word);
+  return (firstPairs_[pair / 64] >> (pair % 64) & 1) != 0;
+}
+
 const SplitCounts* CSplitWords::Find(std::string_view word) const {
+  if (!MayHold(word)) return nullptr;
   auto it = words_.find(word);
   return it == words_.end() ? nullptr : &it->second;
 }

@@ -7,10 +7,12 @@
 #ifndef VELDRA_ENGINE_LEXICON_SPLIT_WORDS_H_
 #define VELDRA_ENGINE_LEXICON_SPLIT_WORDS_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace veldra {
 
@@ -32,13 +34,23 @@ class CSplitWords {
   std::size_t size() const { return words_.size(); }
 
  private:
+  static constexpr std::size_t kPairWords = 65536 / 64;
+
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const {
       return std::hash<std::string_view>()(s);
     }
   };
+  // Whether a word of the table begins with the two bytes (a bit per
+  // pair): most texts asked about begin with no word's pair, or are
+  // shorter or longer than every word, and are answered without hashing.
+  bool MayHold(std::string_view word) const;
+
   std::unordered_map<std::string, SplitCounts, Hash, std::equal_to<>> words_;
+  std::vector<uint64_t> firstPairs_ = std::vector<uint64_t>(kPairWords, 0);
+  std::size_t shortest_ = 0;
+  std::size_t longest_ = 0;
   std::string missingFile_;
 };
 

@@ -28,12 +28,6 @@ CLexicalWeights::CLexicalWeights(std::size_t keys) {
   shift_ = 64 - bits;
 }
 
-std::size_t CLexicalWeights::SlotOf(uint64_t key) const {
-  // The keys are hashes already; the multiply spreads them over the high
-  // bits the slot is taken from.
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
-}
-
 void CLexicalWeights::Add(uint64_t key, double weight) {
   if ((size_ + 1) * kSlotsPerKey > slots_.size()) Grow();
   LargeVector<Slot>& slots = slots_.Own();

@@ -29,6 +29,11 @@ class CLexicalWeights {
   void Add(uint64_t key, double weight);
   // The weight of `key`, 0 for one never added.
   double Find(uint64_t key) const;
+  // Asks the processor to fetch the slot where the lookup of `key` starts,
+  // for a Find a little later.
+  void Prefetch(uint64_t key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(key)]);
+  }
   std::size_t size() const { return size_; }
 
   // The table as arrays (engine/lexicon/table_file.h), and back in place.
@@ -45,7 +50,11 @@ class CLexicalWeights {
     uint64_t key;
     double weight;
   };
-  std::size_t SlotOf(uint64_t key) const;
+  std::size_t SlotOf(uint64_t key) const {
+    // The keys are hashes already; the multiply spreads them over the high
+    // bits the slot is taken from.
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
   void Grow();
 
   // A power of two; Add copies a view before it changes it.

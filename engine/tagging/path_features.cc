@@ -1,6 +1,7 @@
 #include "engine/tagging/path_features.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <string_view>
@@ -27,6 +28,8 @@ const char* const kTemplateNames[kKindTemplates] = {
     "bias", "formation", "start", "end", "frequency", "split-ratio",
     "split-rule", "rough"};
 const char kTagTemplateName[] = "tag";
+// The most features a cell has: one per kind template and its tag group.
+constexpr std::size_t kMaxCellFeatures = kKindTemplates + 1;
 
 // The tag groups of a dictionary word: its one tag among these, "other"
 // for any other tag, "several" when the dictionary lists more than one.
@@ -91,6 +94,8 @@ enum LexicalTemplate : char {
   kSpanText = 'T', kFirstAtom = 'F', kLastAtom = 'L', kLeftAtom = '<',
   kRightAtom = '>', kProbabilityClass = 'P'
 };
+// The most keys a cell has: one per lexical template.
+constexpr std::size_t kMaxCellKeys = 6;
 
 // The classes of 1 - P, P the probability that a span is one word.
 const double kMissBounds[] = {0.5, 0.3, 0.1, 0.03, 0.01, 0.001};
@@ -147,17 +152,56 @@ int FrequencyClass(double value) {
 
 // FNV-1a over the template, the kind, the length bucket and the text: the
 // same key on every machine.
-uint64_t LexicalKey(LexicalTemplate templ, int kind, int lengthBucket,
-                    std::string_view text) {
-  uint64_t h = 14695981039346656037ull;
-  auto mix = [&h](unsigned char byte) {
-    h ^= byte;
-    h *= 1099511628211ull;
-  };
-  mix(static_cast<unsigned char>(templ));
-  mix(static_cast<unsigned char>(kind));
-  mix(static_cast<unsigned char>(lengthBucket));
-  for (char c : text) mix(static_cast<unsigned char>(c));
+constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+constexpr uint64_t FnvMix(uint64_t h, unsigned char byte) {
+  return (h ^ byte) * kFnvPrime;
+}
+
+// The lexical templates in the order of LexicalPrefixes' rows.
+constexpr LexicalTemplate kLexicalTemplates[] = {
+    kSpanText, kFirstAtom, kLastAtom, kLeftAtom, kRightAtom,
+    kProbabilityClass};
+constexpr int kLexicalTemplateCount = std::size(kLexicalTemplates);
+static_assert(kMaxCellKeys == kLexicalTemplateCount);
+
+// The hash of every key's first three bytes (template, kind, length
+// bucket), by template row, kind and bucket: a key hashes its text only.
+using LexicalPrefixTable =
+    std::array<uint64_t, kLexicalTemplateCount * kCellKinds * kLengthBuckets>;
+constexpr LexicalPrefixTable LexicalPrefixes() {
+  LexicalPrefixTable prefixes{};
+  for (int t = 0; t < kLexicalTemplateCount; ++t) {
+    for (int kind = 0; kind < kCellKinds; ++kind) {
+      for (int bucket = 0; bucket < kLengthBuckets; ++bucket) {
+        uint64_t h = FnvMix(kFnvOffset,
+                            static_cast<unsigned char>(kLexicalTemplates[t]));
+        h = FnvMix(h, static_cast<unsigned char>(kind));
+        prefixes[(t * kCellKinds + kind) * kLengthBuckets + bucket] =
+            FnvMix(h, static_cast<unsigned char>(bucket));
+      }
+    }
+  }
+  return prefixes;
+}
+constexpr LexicalPrefixTable kLexicalPrefixes = LexicalPrefixes();
+
+// The row of `templ` in kLexicalPrefixes.
+constexpr int LexicalTemplateRow(LexicalTemplate templ) {
+  for (int t = 0; t < kLexicalTemplateCount; ++t) {
+    if (kLexicalTemplates[t] == templ) return t;
+  }
+  return -1;
+}
+
+template <LexicalTemplate kTempl>
+uint64_t LexicalKey(int kind, int lengthBucket, std::string_view text) {
+  constexpr int row = LexicalTemplateRow(kTempl);
+  static_assert(row >= 0);
+  uint64_t h =
+      kLexicalPrefixes[(row * kCellKinds + kind) * kLengthBuckets + lengthBucket];
+  for (char c : text) h = FnvMix(h, static_cast<unsigned char>(c));
   return h;
 }
 
@@ -169,8 +213,6 @@ void PathCellFeatures(const CDynamicArray& net, int atomCount,
                       const std::vector<uint8_t>& added,
                       const JointSettings& settings, PathFeatureScratch* out) {
   const std::vector<Cell>& cells = net.cells();
-  out->first.assign(1, 0);
-  out->features.clear();
   // The edge marginals of every atom, once per sentence.
   out->startLp.assign(atomCount + 1, 0);
   out->endLp.assign(atomCount + 1, 0);
@@ -182,9 +224,16 @@ void PathCellFeatures(const CDynamicArray& net, int atomCount,
                                CWordFormation::EndLogProbability(lattice, a));
     }
   }
-  auto add = [out](int index, double value) {
-    if (value != 0) out->features.push_back({index, value});
+  // Room for every cell's features, written in place and cut to size after.
+  out->first.resize(cells.size() + 1);
+  out->features.resize(cells.size() * kMaxCellFeatures);
+  CellFeature* const begin = out->features.data();
+  CellFeature* at = begin;
+  auto add = [&at](int index, double value) {
+    if (value != 0) *at++ = CellFeature{index, value};
   };
+  out->spanLp.assign(lattice.n > 0 ? cells.size() : 0, 0);
+  out->first[0] = 0;
   for (std::size_t k = 0; k < cells.size(); ++k) {
     const Cell& cell = cells[k];
     const int row = static_cast<int>(cell.row);
@@ -194,9 +243,9 @@ void PathCellFeatures(const CDynamicArray& net, int atomCount,
       const int length = std::min(col - row, kLengthBuckets) - 1;
       add(KindIndex(kBias, kind, length), 1);
       if (lattice.n > 0) {
+        out->spanLp[k] = CWordFormation::SpanLogProbability(lattice, row, col);
         add(KindIndex(kFormation, kind, length),
-            -std::max(settings.floorLogProbability,
-                      CWordFormation::SpanLogProbability(lattice, row, col)));
+            -std::max(settings.floorLogProbability, out->spanLp[k]));
         add(KindIndex(kStart, kind, length), -out->startLp[row]);
         add(KindIndex(kEnd, kind, length), -out->endLp[col - 1]);
       }
@@ -220,45 +269,53 @@ void PathCellFeatures(const CDynamicArray& net, int atomCount,
       if (added.empty() || added[k] == 0) add(KindIndex(kRough, kind, length), 1);
       if (kind == kWordCell) add(TagIndex(TagGroup(cell.tag), length), 1);
     }
-    out->first.push_back(static_cast<int>(out->features.size()));
+    out->first[k + 1] = static_cast<int>(at - begin);
   }
+  out->features.resize(static_cast<std::size_t>(at - begin));
 }
 
 void PathCellKeys(const CDynamicArray& net, const CSegGraph& atoms,
-                  const WordFormationScratch& lattice, PathFeatureScratch* out) {
+                  const WordFormationScratch& lattice, PathFeatureScratch* out,
+                  const std::vector<double>* spanLogProbabilities) {
   const std::vector<Cell>& cells = net.cells();
   const int atomCount = static_cast<int>(atoms.atomCount());
-  out->firstKey.assign(1, 0);
-  out->keys.clear();
-  auto atomText = [&atoms](int a) {
-    return std::string_view(atoms.atomText(a),
-                            static_cast<std::size_t>(atoms.atomLength(a)));
-  };
-  for (const Cell& cell : cells) {
+  if (spanLogProbabilities != nullptr &&
+      spanLogProbabilities->size() != cells.size()) {
+    spanLogProbabilities = nullptr;
+  }
+  // Room for every cell's keys, written in place and cut to size after.
+  out->firstKey.resize(cells.size() + 1);
+  out->keys.resize(cells.size() * kMaxCellKeys);
+  uint64_t* const begin = out->keys.data();
+  uint64_t* at = begin;
+  out->firstKey[0] = 0;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const Cell& cell = cells[k];
     const int row = static_cast<int>(cell.row);
     const int col = static_cast<int>(cell.col);
     if (row >= 1 && col <= atomCount - 1 && col > row) {
       const int kind = KindOf(cell);
       const int length = std::min(col - row, kLengthBuckets) - 1;
-      out->spanText.clear();
-      for (int a = row; a < col; ++a) out->spanText += atomText(a);
-      out->keys.push_back(LexicalKey(kSpanText, kind, 0, out->spanText));
+      *at++ = LexicalKey<kSpanText>(kind, 0, atoms.AtomSpan(row, col));
       if (col - row >= 2) {
-        out->keys.push_back(LexicalKey(kFirstAtom, kind, length, atomText(row)));
-        out->keys.push_back(
-            LexicalKey(kLastAtom, kind, length, atomText(col - 1)));
+        *at++ =
+            LexicalKey<kFirstAtom>(kind, length, atoms.AtomSpan(row, row + 1));
+        *at++ =
+            LexicalKey<kLastAtom>(kind, length, atoms.AtomSpan(col - 1, col));
       }
-      out->keys.push_back(LexicalKey(kLeftAtom, kind, 0, atomText(row - 1)));
-      out->keys.push_back(LexicalKey(kRightAtom, kind, 0, atomText(col)));
+      *at++ = LexicalKey<kLeftAtom>(kind, 0, atoms.AtomSpan(row - 1, row));
+      *at++ = LexicalKey<kRightAtom>(kind, 0, atoms.AtomSpan(col, col + 1));
       if (lattice.n > 0) {
-        out->keys.push_back(LexicalKey(
-            kProbabilityClass, kind, length,
-            ProbabilityClass(
-                CWordFormation::SpanLogProbability(lattice, row, col))));
+        const double lp =
+            spanLogProbabilities != nullptr
+                ? (*spanLogProbabilities)[k]
+                : CWordFormation::SpanLogProbability(lattice, row, col);
+        *at++ = LexicalKey<kProbabilityClass>(kind, length, ProbabilityClass(lp));
       }
     }
-    out->firstKey.push_back(static_cast<int>(out->keys.size()));
+    out->firstKey[k + 1] = static_cast<int>(at - begin);
   }
+  out->keys.resize(static_cast<std::size_t>(at - begin));
 }
 
 std::string PathWeightName(int index) {

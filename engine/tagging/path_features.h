@@ -67,8 +67,10 @@ struct PathFeatureScratch {
   // The lexical keys of cell k: keys[firstKey[k] .. firstKey[k + 1]).
   std::vector<int> firstKey;
   std::vector<uint64_t> keys;
-  std::string spanText;  // working buffer
   std::vector<double> startLp, endLp;  // per atom, working arrays
+  // Per cell, ln P that its span is one word, as PathCellFeatures computed
+  // it for the formation template (empty when the lattice was empty).
+  std::vector<double> spanLp;
 };
 
 // The features of every cell of `net` (row-first, atomCount atoms with the
@@ -85,8 +87,12 @@ void PathCellFeatures(const CDynamicArray& net, int atomCount,
 // The lexical keys of every cell of `net`, whose atoms `atoms` holds (with
 // the markers), `lattice` the sentence's word-formation lattice (n 0: no
 // probability classes); the sentence markers have none.
+// `spanLogProbabilities`: the spanLp PathCellFeatures left for the same net
+// and lattice, so that no span's probability is computed twice; null (or
+// not one per cell): computed here.
 void PathCellKeys(const CDynamicArray& net, const CSegGraph& atoms,
-                  const WordFormationScratch& lattice, PathFeatureScratch* out);
+                  const WordFormationScratch& lattice, PathFeatureScratch* out,
+                  const std::vector<double>* spanLogProbabilities = nullptr);
 
 // The name of weight `index` as the model file writes it: "TEMPLATE KIND
 // LENGTH" ("formation word 2", "tag v 1").

@@ -244,11 +244,21 @@ void CPathScorer::Costs(const PathFeatureScratch& features,
                         std::vector<double>* costs) const {
   const std::size_t cells = features.first.size() - 1;
   costs->resize(cells);
-  const bool keyed = features.firstKey.size() == cells + 1;
+  const bool keyed = features.firstKey.size() == cells + 1 &&
+                     lexical_->size() != 0;
+  // The table is megabytes and its slots are met at random: each key's
+  // slot is fetched a few keys ahead of its lookup.
+  constexpr std::size_t kFetchAhead = 8;
+  const std::size_t keyCount = keyed ? features.keys.size() : 0;
+  for (std::size_t i = 0; i < kFetchAhead && i < keyCount; ++i) {
+    lexical_->Prefetch(features.keys[i]);
+  }
   for (std::size_t k = 0; k < cells; ++k) {
     double cost = PathCellCost(features, k, *weights_);
-    if (keyed && lexical_->size() != 0) {
+    if (keyed) {
       for (int i = features.firstKey[k]; i < features.firstKey[k + 1]; ++i) {
+        const std::size_t ahead = static_cast<std::size_t>(i) + kFetchAhead;
+        if (ahead < keyCount) lexical_->Prefetch(features.keys[ahead]);
         cost += lexical_->Find(features.keys[i]);
       }
     }

@@ -56,6 +56,43 @@ TEST(SplitWordsTest, LoadsCountsAndNamesTheBadLine) {
   }
 }
 
+TEST(SplitWordsTest, FindsEveryWordAndNoOtherWhateverItsLengthOrStart) {
+  // Words of one, two and four characters and of one byte, so that texts
+  // sharing a first character, or shorter or longer than every word, are
+  // asked about; a second load must forget the first file's words.
+  TaggingTempDir dir;
+  CSplitWords table;
+  std::string error;
+  const std::string first = dir.File("first.txt");
+  WriteAll(first, "大 1 0\n新世纪 2 1\nab 3 2\n看一看 4 3\n新的一年 5 4\n");
+  ASSERT_TRUE(table.Load(first, &error)) << error;
+  const struct {
+    const char* text;
+    int split;  // 0: not in the table
+  } cases[] = {
+      {"大", 1},       {"新世纪", 2}, {"ab", 3},  {"看一看", 4},
+      {"新的一年", 5}, {"新世", 0},   {"新", 0},  {"a", 0},
+      {"abc", 0},      {"看一", 0},   {"新的一年又", 0}, {"", 0},
+      {"小", 0},       {"新的一天", 0},
+  };
+  for (const auto& c : cases) {
+    const SplitCounts* counts = table.Find(c.text);
+    if (c.split == 0) {
+      EXPECT_EQ(counts, nullptr) << c.text;
+    } else {
+      ASSERT_NE(counts, nullptr) << c.text;
+      EXPECT_EQ(counts->split, c.split) << c.text;
+    }
+  }
+  const std::string second = dir.File("second.txt");
+  WriteAll(second, "就是 12 3\n");
+  ASSERT_TRUE(table.Load(second, &error)) << error;
+  EXPECT_NE(table.Find("就是"), nullptr);
+  for (const char* gone : {"大", "新世纪", "ab", "新的一年"}) {
+    EXPECT_EQ(table.Find(gone), nullptr) << gone;
+  }
+}
+
 TEST(JointCostsTest, SplitWordsCostMoreWhereTheCorpusSplitsThem) {
   TaggingTempDir dir;
   const std::string path = dir.File("split.txt");

@@ -210,6 +210,14 @@ TEST_F(PathScorerTest, LexicalKeysNameTheSpanItsEdgeAtomsAndNeighbours) {
   EXPECT_NE(keysOf(features, 1)[0], keysOf(features, 2)[0]);
   EXPECT_EQ(keysOf(features, 1)[1], keysOf(features, 2)[3]);
   EXPECT_NE(keysOf(features, 1)[0], keysOf(features, 2)[1]);
+  // The span probabilities PathCellFeatures leaves give the same keys.
+  PathFeatureScratch reused;
+  PathCellFeatures(net_, 9, lattice_, &splitWords_, {}, JointSettings(),
+                   &reused);
+  ASSERT_EQ(reused.spanLp.size(), net_.size());
+  PathCellKeys(net_, graph_, lattice_, &reused, &reused.spanLp);
+  EXPECT_EQ(reused.keys, features.keys);
+  EXPECT_EQ(reused.firstKey, features.firstKey);
   // Without a lattice there is no probability class.
   const WordFormationScratch noLattice;
   PathFeatureScratch plain;
