@@ -3,8 +3,8 @@
 // The fuzzer's bytes are tried three times: as the whole file (its header
 // then mostly refused, or out of date so that the tables are built), after
 // a header that matches the folder (WriteTablesHeader), so that the tables
-// themselves are read from the first (the dictionaries' entries and index,
-// CDictionary::LoadTables), and after the shipped tables up to the path
+// themselves are read from the first (the dictionaries' entries, index and
+// the core dictionary's prefix trie, CDictionary::LoadTables), and after the shipped tables up to the path
 // scorer's mark, so that the last sections are the fuzzer's bytes: the
 // path scorer's weights (CPathScorer::LoadTables), the word-formation
 // model's table (CWordFormation::LoadTables) and the role dictionaries

@@ -13,7 +13,7 @@ namespace veldra {
 namespace {
 
 // The file's first eight bytes; the digits are the format's version.
-constexpr char kMagic[8] = {'V', 'L', 'D', 'T', 'A', 'B', '0', '5'};
+constexpr char kMagic[8] = {'V', 'L', 'D', 'T', 'A', 'B', '0', '6'};
 
 // The data files the tables are built from, in the header's order.
 constexpr const char* kSources[] = {

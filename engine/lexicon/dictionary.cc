@@ -143,6 +143,7 @@ void CDictionary::IndexPrefixes() {
   if (loaded_) {
     auto fresh = std::make_shared<Contents>(*contents_);
     fresh->index.Build(fresh->entries, true);
+    fresh->trie.Build(fresh->entries, fresh->index);
     contents_ = std::move(fresh);
   }
 }
@@ -154,6 +155,7 @@ void CDictionary::SkipIndex() {
   if (loaded_) {
     auto fresh = std::make_shared<Contents>(*contents_);
     fresh->index.Clear();
+    fresh->trie.Clear();
     contents_ = std::move(fresh);
   }
 }
@@ -193,20 +195,34 @@ bool CDictionary::ProbeWord(const char* word, std::size_t length,
                             WordProbe* probe, int* bucket,
                             WordRun* run) const {
   if (!prefixIndex_) return false;
+  const CWordTrie& trie = contents_->trie;
   if (!probe->started_) {
     probe->started_ = true;
     probe->bucket_ = BucketOf(word);
-    if (probe->bucket_ >= 0) probe->entries_ = Bucket(probe->bucket_);
+    if (probe->bucket_ >= 0) {
+      probe->entries_ = Bucket(probe->bucket_);
+      probe->indexed_ = contents_->index.indexed(probe->bucket_);
+      probe->walking_ = probe->indexed_ && trie.covers(probe->bucket_);
+    }
   }
   *bucket = probe->bucket_;
-  if (*bucket < 0 || !contents_->index.indexed(*bucket)) return false;
+  if (!probe->indexed_) return false;
   const std::size_t prefixLength = *bucket == kDelimiterBucket ? 0 : 2;
   if (length < prefixLength) return false;
+  const std::string_view stored(word + prefixLength, length - prefixLength);
+  if (probe->walking_) {
+    // A word shorter than the one walked so far is walked again.
+    if (probe->walked_ == 0 || probe->walked_ > stored.size()) {
+      probe->node_ = CWordTrie::Root(*bucket);
+      probe->walked_ = 0;
+    }
+    trie.Walk(stored.substr(probe->walked_), &probe->node_);
+    probe->walked_ = stored.size();
+    *run = trie.Describe(probe->node_);
+    return true;
+  }
   *run = WordRun();
-  contents_->index.Find(
-      probe->entries_, *bucket,
-      std::string_view(word + prefixLength, length - prefixLength),
-      &probe->key_, run);
+  contents_->index.Find(probe->entries_, *bucket, stored, &probe->key_, run);
   return true;
 }
 
@@ -223,6 +239,7 @@ bool CDictionary::ReadBytes(std::string_view bytes, std::string* error) {
   auto fresh = std::make_shared<Contents>();
   if (!fresh->entries.Parse(bytes, error)) return false;
   if (hashIndex_) fresh->index.Build(fresh->entries, prefixIndex_);
+  if (prefixIndex_) fresh->trie.Build(fresh->entries, fresh->index);
   contents_ = std::move(fresh);
   loaded_ = true;
   return true;
@@ -231,6 +248,7 @@ bool CDictionary::ReadBytes(std::string_view bytes, std::string* error) {
 void CDictionary::SaveTables(CTableWriter* out) const {
   contents_->entries.SaveTables(out);
   if (hashIndex_) contents_->index.SaveTables(out);
+  if (prefixIndex_) contents_->trie.SaveTables(out);
 }
 
 bool CDictionary::LoadTables(CTableReader* in, const char* what) {
@@ -239,6 +257,10 @@ bool CDictionary::LoadTables(CTableReader* in, const char* what) {
   if (!fresh->entries.LoadTables(in, what)) return false;
   if (hashIndex_ &&
       !fresh->index.LoadTables(in, fresh->entries, prefixIndex_)) {
+    return false;
+  }
+  if (prefixIndex_ &&
+      !fresh->trie.LoadTables(in, fresh->entries, fresh->index)) {
     return false;
   }
   contents_ = std::move(fresh);
@@ -317,6 +339,7 @@ int CDictionary::AddWords(const std::vector<DictWord>& words) {
   fresh->entries = contents_->entries.WithBuckets(touched, buckets);
   fresh->index = contents_->index;
   if (hashIndex_) fresh->index.Rebuild(fresh->entries, touched);
+  if (prefixIndex_) fresh->trie.Build(fresh->entries, fresh->index);
   contents_ = std::move(fresh);
   return applied;
 }

@@ -28,6 +28,7 @@
 
 #include "engine/lexicon/dict_entries.h"
 #include "engine/lexicon/word_index.h"
+#include "engine/lexicon/word_trie.h"
 
 namespace veldra {
 
@@ -67,7 +68,8 @@ class CDictionary {
   void SaveTables(CTableWriter* out) const;
   bool LoadTables(CTableReader* in, const char* what);
   // Indexes every prefix of every word too (now, and at every later load),
-  // which makes ProbeWord and FirstWordWithPrefix one hash probe each.
+  // which makes ProbeWord and FirstWordWithPrefix one hash probe each, and
+  // builds the prefix trie that ProbeWord with a WordProbe walks.
   void IndexPrefixes();
   // Keeps no hash index (now, and at every later load): lookups go by
   // binary search, with the same answers. For a dictionary read mostly
@@ -111,14 +113,20 @@ class CDictionary {
                  WordRun* run) const;
   // What ProbeWord finds, for a word that grows at its end from one call
   // to the next: the bucket is found at the first call and the probe
-  // hashes only the bytes appended. A fresh WordProbe starts a word.
+  // follows only the bytes appended, through the prefix trie (or, in a
+  // bucket the trie leaves to the index, hashing them). A fresh WordProbe
+  // starts a word.
   class WordProbe {
    private:
     friend class CDictionary;
     bool started_ = false;
+    bool indexed_ = false;  // the bucket is the index's
+    bool walking_ = false;  // through the trie
     int bucket_ = -1;
     DictBucket entries_;
     CWordIndex::GrowingKey key_;
+    std::uint32_t node_ = 0;
+    std::size_t walked_ = 0;  // bytes of the stored text behind node_
   };
   bool ProbeWord(const char* word, std::size_t length, WordProbe* probe,
                  int* bucket, WordRun* run) const;
@@ -150,10 +158,12 @@ class CDictionary {
   bool ListLocated(int bucket, std::string_view stored, int* tags,
                    int* frequencies, int capacity, int* count) const;
 
-  // The entries by bucket and their index, never changed once built.
+  // The entries by bucket, their index and (with prefixes) their trie,
+  // never changed once built.
   struct Contents {
     CDictEntries entries;
     CWordIndex index;
+    CWordTrie trie;
   };
   static std::shared_ptr<const Contents> EmptyContents();
 

@@ -1,8 +1,10 @@
-// The hash index behind the dictionary lookups: ProbeWord against a linear
-// scan, buckets the index must leave to the binary search, words added
-// after loading, and the entries and index as tables read in place.
+// The hash index and the prefix trie behind the dictionary lookups:
+// ProbeWord, single and growing, against a linear scan, buckets the index
+// must leave to the binary search, words added after loading, and the
+// entries, index and trie as tables read in place.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/lexicon/dictionary_writer.h"
 #include "engine/lexicon/table_file.h"
 #include "engine/lexicon/word_index.h"
+#include "engine/lexicon/word_trie.h"
 #include "engine/text/tag_handle.h"
 #include "gtest/gtest.h"
 #include "tests/lexicon/test_files.h"
@@ -34,6 +37,25 @@ WordRun ScanRun(const DictBucket& bucket, const std::string& stored) {
     }
   }
   return run;
+}
+
+// What a growing probe says of `word` once fed all of it, `step` bytes at
+// a time from its first character on (the last piece may be shorter).
+bool GrowingRun(const CDictionary& dict, const std::string& word,
+                std::size_t step, WordRun* run) {
+  CDictionary::WordProbe probe;
+  int bucket = -1;
+  bool answered = false;
+  for (std::size_t length = std::min<std::size_t>(2, word.size());;
+       length = std::min(length + step, word.size())) {
+    answered = dict.ProbeWord(word.c_str(), length, &probe, &bucket, run);
+    if (length == word.size()) return answered;
+  }
+}
+
+bool SameRun(const WordRun& a, const WordRun& b) {
+  return a.count == b.count && a.extends == b.extends &&
+         (a.count == 0 || a.first == b.first);
 }
 
 TEST(WordIndexTest, ProbeAgreesWithALinearScan) {
@@ -83,6 +105,13 @@ TEST(WordIndexTest, ProbeAgreesWithALinearScan) {
         EXPECT_EQ(run.first, expected.first) << query;
       }
       EXPECT_EQ(run.extends, expected.extends) << size << " " << query;
+      // The same, walking the trie a byte or a character at a time.
+      for (std::size_t step : {1, 2, 3}) {
+        WordRun grown;
+        ASSERT_TRUE(GrowingRun(dict, word, step, &grown));
+        EXPECT_TRUE(SameRun(grown, expected))
+            << size << " " << query << " step " << step;
+      }
     }
   }
 }
@@ -243,6 +272,11 @@ std::string Answers(const CDictionary& dict, const std::string& word) {
   if (dict.ProbeWord(word.c_str(), word.size(), &bucket, &run)) {
     line += " probe " + std::to_string(run.first) + "+" +
             std::to_string(run.count) + (run.extends ? " extends" : "");
+    WordRun grown;
+    if (!GrowingRun(dict, word, 1, &grown) || !SameRun(grown, run)) {
+      ADD_FAILURE() << "the growing probe of " << word
+                    << " differs from the single one";
+    }
   }
   std::strcpy(text, word.c_str());
   int tag = -1;
@@ -451,6 +485,93 @@ TEST(WordIndexTest, RefusesIndexTablesThatDoNotFitTheEntries) {
       {"other lookups", [](Tables* t) { t->prefixes = 1; }, "other lookups"},
       {"too few buckets", [](Tables* t) { t->unindexed.pop_back(); },
        "do not cover"},
+  };
+  for (const Case& c : cases) {
+    Tables tables = good;
+    c.change(&tables);
+    EXPECT_FALSE(load(tables, &error)) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+// Trie tables that would lead a walk outside its units or a word outside
+// its bucket (a node's children past the end, parents that go round, a
+// run past the bucket, a covered mark that is no truth value) are refused.
+TEST(WordIndexTest, RefusesTrieTablesThatDoNotFitTheEntries) {
+  std::vector<bool> replaced(kBucketCount, false);
+  std::vector<std::vector<DictEntry>> buckets(kBucketCount);
+  replaced[kZhong] = true;
+  buckets[kZhong] = {{"国", kTagN, 5}, {"间", TagHandle('f'), 3}};
+  const CDictEntries entries = CDictEntries().WithBuckets(replaced, buckets);
+  CWordIndex index;
+  index.Build(entries, true);
+  CWordTrie built;
+  built.Build(entries, index);
+  // CWordTrie's unit: base (flags and offset, or a word's run), check.
+  struct Unit {
+    std::uint32_t base, check;
+  };
+  struct Tables {
+    std::vector<Unit> units;
+    std::vector<std::uint8_t> covered;
+  };
+  Tables good;
+  {
+    CTableWriter out;
+    built.SaveTables(&out);
+    CTableReader in(out.bytes());
+    ASSERT_TRUE(in.GetArray(&good.units, "units"));
+    ASSERT_TRUE(in.GetArray(&good.covered, "covered"));
+  }
+  // The unit of the word 中国: the first child of the root's first child.
+  const std::uint32_t offsetMask = (1u << 30) - 1;
+  std::uint32_t word = 0;
+  for (std::uint32_t i = kBucketCount; i < good.units.size(); ++i) {
+    const std::uint32_t parent = good.units[i].check;
+    if (parent != 0xFFFFFFFFu && (good.units[parent].base >> 31) != 0 &&
+        (good.units[parent].base & offsetMask) == i && parent != kZhong) {
+      word = i;
+    }
+  }
+  ASSERT_NE(word, 0u);
+  const std::uint32_t spare = static_cast<std::uint32_t>(good.units.size()) - 1;
+  auto load = [&](const Tables& t, std::string* error) {
+    CTableWriter out;
+    out.PutArray(t.units);
+    out.PutArray(t.covered);
+    CTableReader in(out.bytes());
+    CWordTrie trie;
+    const bool ok = trie.LoadTables(&in, entries, index);
+    *error = in.error();
+    return ok;
+  };
+  std::string error;
+  EXPECT_TRUE(load(good, &error)) << error;
+  struct Case {
+    const char* what;
+    std::function<void(Tables*)> change;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"children past the units",
+       [](Tables* t) { t->units[kZhong].base |= offsetMask; }, "beyond"},
+      {"a parent past the units",
+       [&](Tables* t) { t->units[spare].check = spare + 9; }, "without a root"},
+      {"parents that go round",
+       [&](Tables* t) {
+         t->units[spare].check = spare - 1;
+         t->units[spare - 1].check = spare;
+       },
+       "without a root"},
+      {"a run past the bucket",
+       [&](Tables* t) { t->units[word].base = (1u << 20) | 2; },
+       "outside bucket"},
+      {"an empty run", [&](Tables* t) { t->units[word].base = 0; },
+       "outside bucket"},
+      {"a covered mark of 2", [](Tables* t) { t->covered[0] = 2; },
+       "not indexed"},
+      {"too few units", [](Tables* t) { t->units.resize(kBucketCount); },
+       "does not cover"},
   };
   for (const Case& c : cases) {
     Tables tables = good;
