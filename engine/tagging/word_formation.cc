@@ -392,16 +392,18 @@ bool CWordFormation::Analyze(const CSegGraph& graph,
   char text[kMaxWordBytes];
   // The core dictionary words of two or more characters starting at each
   // position, one bit per length, found by extending the text one
-  // character at a time in the prefix index until no stored word begins
-  // with it. A position the index cannot answer (a character whose second
-  // byte is a space, which a lookup would trim; an unindexed bucket) is
-  // asked word by word.
+  // character at a time (one probe following only the bytes appended,
+  // through the prefix trie) until no stored word begins with it. A
+  // position the index cannot answer (a character whose second byte is a
+  // space, which a lookup would trim; an unindexed bucket) is asked word
+  // by word.
   std::vector<uint32_t>& lengths = scratch->wordLengths;
   lengths.assign(n, 0);
   for (int s = 0; s < n; ++s) {
     if (!IsHanziSymbol(symbols[s])) continue;
     uint32_t bits = 0;
     bool probed = true;
+    CDictionary::WordProbe probe;
     for (int len = 1; len <= kDictionaryAtoms && s + len <= n; ++len) {
       const uint32_t symbol = symbols[s + len - 1];
       if (!IsHanziSymbol(symbol) || (symbol & 0xFF) == ' ') {
@@ -411,7 +413,7 @@ bool CWordFormation::Analyze(const CSegGraph& graph,
       SymbolText(symbols, s, len, text);
       int bucket = -1;
       WordRun run;
-      if (!coreDictionary.ProbeWord(text, 2 * len, &bucket, &run)) {
+      if (!coreDictionary.ProbeWord(text, 2 * len, &probe, &bucket, &run)) {
         probed = false;
         break;
       }
