@@ -153,31 +153,55 @@ void PadSentence(const PosWordFacts* words, int count,
   padded->push_back(PaddingAfter());
 }
 
-void StaticFeatures(const std::vector<PosWordFacts>& padded, int i,
-                    uint64_t* out) {
+uint64_t BiasFeature() { return Key(0, 0); }
+
+void WordFeatures(const PosWordFacts& word, uint64_t* out) {
+  out[0] = Key(1, word.text);
+  out[1] = Key(8, word.first);
+  out[2] = Key(9, word.last);
+  out[3] = Key(10, word.lastTwo);
+  out[4] = Key(11, word.shape);
+  out[5] = Key(12, word.tagSet);
+  out[6] = Key(13, word.topTag);
+  // The word before the one tagged.
+  out[7] = Key(2, word.text);
+  out[8] = Key(14, word.tagSet);
+  out[9] = Key(16, word.last);
+  // The word after it.
+  out[10] = Key(3, word.text);
+  out[11] = Key(15, word.tagSet);
+  out[12] = Key(17, word.first);
+}
+
+void ContextFeatures(const std::vector<PosWordFacts>& padded, int i,
+                     uint64_t* out) {
   const PosWordFacts& p2 = padded[i];
   const PosWordFacts& p1 = padded[i + 1];
   const PosWordFacts& w = padded[i + 2];
   const PosWordFacts& n1 = padded[i + 3];
   const PosWordFacts& n2 = padded[i + 4];
-  out[0] = Key(0, 0);
-  out[1] = Key(1, w.text);
-  out[2] = Key(2, p1.text);
-  out[3] = Key(3, n1.text);
-  out[4] = Key(6, p1.text, w.text);
-  out[5] = Key(7, w.text, n1.text);
-  out[6] = Key(8, w.first);
-  out[7] = Key(9, w.last);
-  out[8] = Key(10, w.lastTwo);
-  out[9] = Key(11, w.shape);
-  out[10] = Key(12, w.tagSet);
-  out[11] = Key(13, w.topTag);
-  out[12] = Key(14, p1.tagSet);
-  out[13] = Key(15, n1.tagSet);
-  out[14] = Key(16, p1.last);
-  out[15] = Key(17, n1.first);
-  out[16] = Key(18, p2.topTag, n2.topTag);
-  out[17] = Key(19, w.tagSet, n1.topTag);
+  out[0] = Key(6, p1.text, w.text);
+  out[1] = Key(7, w.text, n1.text);
+  out[2] = Key(18, p2.topTag, n2.topTag);
+  out[3] = Key(19, w.tagSet, n1.topTag);
+}
+
+void StaticFeatures(const std::vector<PosWordFacts>& padded, int i,
+                    uint64_t* out) {
+  uint64_t own[kPosWordFeatures], before[kPosWordFeatures],
+      after[kPosWordFeatures], context[kPosContextFeatures];
+  WordFeatures(padded[i + 2], own);
+  WordFeatures(padded[i + 1], before);
+  WordFeatures(padded[i + 3], after);
+  ContextFeatures(padded, i, context);
+  const int b = kPosOwnFeatures, a = kPosOwnFeatures + kPosBeforeFeatures;
+  const uint64_t keys[kPosStaticFeatures] = {
+      BiasFeature(), own[0],     before[b],      after[a],
+      context[0],    context[1], own[1],         own[2],
+      own[3],        own[4],     own[5],         own[6],
+      before[b + 1], after[a + 1], before[b + 2], after[a + 2],
+      context[2],    context[3]};
+  std::copy_n(keys, kPosStaticFeatures, out);
 }
 
 void TagFeatures(const std::vector<PosWordFacts>& padded, int i, int previous,

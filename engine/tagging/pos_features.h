@@ -48,6 +48,8 @@ struct PosWordFacts {
   uint32_t lastTwo = 0;
   uint32_t shape = 0;    // length in characters (at most 8), kinds of the
                          // first and last character, whether all one kind
+
+  friend bool operator==(const PosWordFacts&, const PosWordFacts&) = default;
 };
 
 // The facts of the dictionary's `count` tags of a word and their
@@ -79,6 +81,25 @@ void PadSentence(const PosWordFacts* words, int count,
 // words, not paddings).
 void StaticFeatures(const std::vector<PosWordFacts>& padded, int i,
                     uint64_t* out);
+
+// The static features split by what they read, the same keys
+// StaticFeatures gives: the one that reads nothing, those that read one
+// word alone (as the word tagged, as the word before it and as the word
+// after it), and those that read two words.
+constexpr int kPosOwnFeatures = 7;
+constexpr int kPosBeforeFeatures = 3;
+constexpr int kPosAfterFeatures = 3;
+constexpr int kPosWordFeatures =
+    kPosOwnFeatures + kPosBeforeFeatures + kPosAfterFeatures;
+constexpr int kPosContextFeatures = 4;
+static_assert(1 + kPosWordFeatures + kPosContextFeatures == kPosStaticFeatures);
+uint64_t BiasFeature();
+// The kPosWordFeatures keys of one word: as the word tagged, then as the
+// word before it, then as the word after it.
+void WordFeatures(const PosWordFacts& word, uint64_t* out);
+// The kPosContextFeatures keys of word i of a padded sentence.
+void ContextFeatures(const std::vector<PosWordFacts>& padded, int i,
+                     uint64_t* out);
 // The kPosTagFeatures keys of word i given the two tags before it
 // (kPosNoTag before the sentence).
 void TagFeatures(const std::vector<PosWordFacts>& padded, int i,

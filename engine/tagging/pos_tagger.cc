@@ -30,9 +30,12 @@ constexpr uint32_t kMaxWeights = (1u << 24) - 1;
 constexpr uint32_t kDenseRow = 0xFF;
 // A dense row adds this many tags at once.
 constexpr int kDenseBlock = 8;
-// How far ahead of the word being tagged the lookups run (FindStatic).
-constexpr int kSlotsAhead = 4;
+// How far ahead of the lookup being made its slot is fetched (FindQueued),
+// and how far ahead of the word being tagged its weights are.
+constexpr int kSlotsAhead = 16;
 constexpr int kWeightsAhead = 2;
+// The entries of PosTagScratch::seen, a power of two.
+constexpr size_t kSeenWords = 2048;
 
 // A block of a dense row, and of the scores it is added to.
 using WeightBlock = int16_t __attribute__((vector_size(2 * kDenseBlock)));
@@ -175,7 +178,8 @@ void AddWeights(const uint32_t* found, int count, const PosWeight* weights,
 }
 
 // The index of the first of the largest of scores[0 .. count - 1] (0 when
-// count is 0): the largest found a block at a time, then looked for.
+// count is 0): the largest found a block at a time, then the first block
+// that holds it, then its place in the block.
 VELDRA_VECTOR_CLONES int FirstLargest(const int32_t* scores, int count) {
   if (count <= 0) return 0;
   int32_t largest = scores[0];
@@ -193,7 +197,16 @@ VELDRA_VECTOR_CLONES int FirstLargest(const int32_t* scores, int count) {
     }
   }
   for (; t < count; ++t) largest = std::max(largest, scores[t]);
-  t = 0;
+  for (t = 0; t + kDenseBlock <= count; t += kDenseBlock) {
+    ScoreBlock block;
+    std::memcpy(&block, scores + t, sizeof block);
+    const ScoreBlock equal = block == largest;
+    uint64_t lanes[sizeof equal / sizeof(uint64_t)];
+    std::memcpy(lanes, &equal, sizeof lanes);
+    uint64_t any = 0;
+    for (uint64_t pair : lanes) any |= pair;
+    if (any != 0) break;
+  }
   while (scores[t] != largest) ++t;
   return t;
 }
@@ -229,6 +242,13 @@ class Reader {
 // Slot of a key in a table of 2^(64 - shift) slots.
 inline size_t SlotOf(uint64_t key, int shift) {
   return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
+// The entry of PosTagScratch::seen of a word's facts.
+size_t SeenSlot(const PosWordFacts& facts) {
+  return static_cast<size_t>(((facts.text ^ facts.tagSet) *
+                              0x9E3779B97F4A7C15ull) >> 40) &
+         (kSeenWords - 1);
 }
 
 bool IsNameTag(int tag) {
@@ -419,6 +439,7 @@ bool CPosTagger::Load(const std::string& path, std::string* error) {
     while (table[i].weights != 0) i = (i + 1) & (tableSize - 1);
     table[i] = Slot{static_cast<uint32_t>(keys[k]), where};
   }
+  model->FindConstants();
   model->FindTagPairs();
   data_ = std::move(model);
   return true;
@@ -509,21 +530,33 @@ bool CPosTagger::LoadTables(CTableReader* in) {
       return in->Fail("a tagger tag pair of weights past the tables");
     }
   }
+  model->FindConstants();
   data_ = std::move(model);
   return true;
 }
 
 uint32_t CPosTagger::Model::Find(uint64_t key) const {
-  const size_t mask = table.size() - 1;
   const uint32_t check = static_cast<uint32_t>(key);
   for (size_t i = SlotOf(key, shift);; i = (i + 1) & mask) {
-    const Slot& slot = table[i];
+    const Slot& slot = slotData[i];
     if (slot.weights == 0 || slot.check == check) return slot.weights;
   }
 }
 
 void CPosTagger::Model::Prefetch(uint64_t key) const {
-  __builtin_prefetch(&table[SlotOf(key, shift)]);
+  __builtin_prefetch(&slotData[SlotOf(key, shift)]);
+}
+
+void CPosTagger::Model::FindConstants() {
+  slotData = table.data();
+  mask = table.size() - 1;
+  bias = Find(BiasFeature());
+  for (PosWordLookups* padding : {&before, &after}) {
+    padding->facts = padding == &before ? PaddingBefore() : PaddingAfter();
+    uint64_t keys[kPosWordFeatures];
+    WordFeatures(padding->facts, keys);
+    for (int f = 0; f < kPosWordFeatures; ++f) padding->found[f] = Find(keys[f]);
+  }
 }
 
 int CPosTagger::TagIndex(int tag) const {
@@ -540,37 +573,79 @@ void CPosTagger::AddFound(const uint32_t* found, int count,
              data_->width, scores);
 }
 
-void CPosTagger::FindStatic(int words, int i, PosTagScratch* scratch) const {
-  // The lookups are what the tagger waits on, so they run as a pipeline
-  // ahead of the word being tagged: the slots of the word kSlotsAhead on
-  // are fetched, the weights of the word kWeightsAhead on found and
-  // fetched.
-  const uint64_t* keys = scratch->keys.data();
-  uint32_t* found = scratch->found.data();
-  if (i + kSlotsAhead < words) {
-    const uint64_t* ahead = keys + (i + kSlotsAhead) * kPosStaticFeatures;
-    for (int f = 0; f < kPosStaticFeatures; ++f) data_->Prefetch(ahead[f]);
-  }
-  const PosWeight* weights = data_->weights.data();
-  const int16_t* dense = data_->dense.data();
-  // The first call finds the words up to kWeightsAhead, later ones one.
-  const int from = i == 0 ? 0 : i + kWeightsAhead;
-  const int to = std::min(words - 1, i + kWeightsAhead);
-  for (int j = from; j <= to; ++j) {
-    for (int f = 0; f < kPosStaticFeatures; ++f) {
-      const int k = j * kPosStaticFeatures + f;
-      found[k] = data_->Find(keys[k]);
-      if ((found[k] & 0xFF) == kDenseRow) {
-        const int16_t* row =
-            dense + (found[k] >> 8) * static_cast<size_t>(data_->width);
-        __builtin_prefetch(row);
-        __builtin_prefetch(row + data_->width - 1);
-      } else {
-        __builtin_prefetch(weights + (found[k] >> 8));
-      }
+void CPosTagger::PrefetchWeights(const uint32_t* found, int count) const {
+  const Model& model = *data_;
+  for (int f = 0; f < count; ++f) {
+    if ((found[f] & 0xFF) == kDenseRow) {
+      const int16_t* row =
+          model.dense.data() + (found[f] >> 8) * static_cast<size_t>(model.width);
+      __builtin_prefetch(row);
+      __builtin_prefetch(row + model.width - 1);
+    } else if (found[f] != 0) {
+      __builtin_prefetch(model.weights.data() + (found[f] >> 8));
     }
   }
 }
+
+void CPosTagger::FindQueued(PosTagScratch* scratch) const {
+  const Model& model = *data_;
+  const uint64_t* keys = scratch->keys.data();
+  uint32_t* const* into = scratch->into.data();
+  const int count = static_cast<int>(scratch->keys.size());
+  for (int k = 0; k < std::min(count, kSlotsAhead); ++k) model.Prefetch(keys[k]);
+  for (int k = 0; k < count; ++k) {
+    if (k + kSlotsAhead < count) model.Prefetch(keys[k + kSlotsAhead]);
+    *into[k] = model.Find(keys[k]);
+  }
+}
+
+void CPosTagger::DescribeWords(const WordItem* items, int first, int last,
+                               const CDictionary& dictionary,
+                               const CWordRecords* records,
+                               PosTagScratch* scratch) const {
+  const Model& model = *data_;
+  if (scratch->seenModel != data_) {
+    scratch->seen.assign(kSeenWords, PosWordLookups());
+    scratch->seenModel = data_;
+  }
+  const int words = last - first;
+  std::vector<PosWordLookups>& described = scratch->words;
+  described.resize(static_cast<size_t>(words) + 4);
+  described[0] = described[1] = model.before;
+  described[words + 2] = described[words + 3] = model.after;
+  scratch->keepTags.clear();
+  scratch->keys.clear();
+  scratch->into.clear();
+  for (int k = first; k < last; ++k) {
+    const std::string_view text = LookupText(items[k].text);
+    const PosTagFacts tags = LookUpTags(text, dictionary, records);
+    PosWordLookups& word = described[k - first + 2];
+    word.facts = DescribeWord(text, tags);
+    const PosWordLookups& seen = scratch->seen[SeenSlot(word.facts)];
+    if (seen.filled && seen.facts == word.facts) {
+      std::copy_n(seen.found, kPosWordFeatures, word.found);
+    } else {
+      uint64_t keys[kPosWordFeatures];
+      WordFeatures(word.facts, keys);
+      for (int f = 0; f < kPosWordFeatures; ++f) {
+        scratch->keys.push_back(keys[f]);
+        scratch->into.push_back(&word.found[f]);
+      }
+    }
+    word.filled = true;
+    // A name tag the dictionary lists for the word is no recognizer's.
+    int keep = 0;
+    if (IsNameTag(items[k].tag)) {
+      keep = std::abs(items[k].tag);
+      if ((keep == kTagNr && tags.listsPerson) ||
+          (keep == kTagNs && tags.listsPlace)) {
+        keep = 0;
+      }
+    }
+    scratch->keepTags.push_back(keep);
+  }
+}
+
 int CPosTagger::Choose(const int32_t* scores, int keepTag,
                        double nameMargin) const {
   const int best = FirstLargest(scores, static_cast<int>(data_->tags.size()));
@@ -609,60 +684,70 @@ void CPosTagger::TagResult(WordItem* items, const CDictionary& dictionary,
   const int last =
       n > first && std::strcmp(items[n - 1].text, kEndMarker) == 0 ? n - 1 : n;
   if (last <= first) return;
-  scratch->words.clear();
-  scratch->keepTags.clear();
-  for (int k = first; k < last; ++k) {
-    const std::string_view text = LookupText(items[k].text);
-    const PosTagFacts tags = LookUpTags(text, dictionary, records);
-    scratch->words.push_back(DescribeWord(text, tags));
-    // A name tag the dictionary lists for the word is no recognizer's.
-    int keep = 0;
-    if (IsNameTag(items[k].tag)) {
-      keep = std::abs(items[k].tag);
-      if ((keep == kTagNr && tags.listsPerson) ||
-          (keep == kTagNs && tags.listsPlace)) {
-        keep = 0;
-      }
-    }
-    scratch->keepTags.push_back(keep);
-  }
   const int words = last - first;
-  PadSentence(scratch->words.data(), words, &scratch->padded);
-  std::vector<uint64_t>& all = scratch->keys;
-  all.resize(static_cast<size_t>(words) * kPosStaticFeatures);
-  scratch->found.resize(all.size());
+  DescribeWords(items, first, last, dictionary, records, scratch);
+  const std::vector<PosWordLookups>& described = scratch->words;
+  std::vector<PosWordFacts>& padded = scratch->padded;
+  padded.clear();
+  for (const PosWordLookups& word : described) padded.push_back(word.facts);
+  // The features that read two words are looked up with the words' own
+  // that no entry of scratch->seen had.
+  scratch->context.resize(static_cast<size_t>(words) * kPosContextFeatures);
   for (int i = 0; i < words; ++i) {
-    StaticFeatures(scratch->padded, i, &all[i * kPosStaticFeatures]);
+    uint64_t keys[kPosContextFeatures];
+    ContextFeatures(padded, i, keys);
+    for (int f = 0; f < kPosContextFeatures; ++f) {
+      scratch->keys.push_back(keys[f]);
+      scratch->into.push_back(&scratch->context[i * kPosContextFeatures + f]);
+    }
+  }
+  FindQueued(scratch);
+  for (int i = 2; i < words + 2; ++i) {
+    scratch->seen[SeenSlot(described[i].facts)] = described[i];
   }
   const Model& model = *data_;
-  for (int i = 0; i < std::min(words, kSlotsAhead); ++i) {
-    for (int f = 0; f < kPosStaticFeatures; ++f) {
-      model.Prefetch(all[i * kPosStaticFeatures + f]);
-    }
-  }
   const CTableArray<int32_t>& tagTable = model.tags;
   auto handle = [&](int index) {
     return index == 0 ? kPosNoTag : tagTable[index - 1];
   };
   scratch->scores.resize(static_cast<size_t>(model.width));
   int32_t* scores = scratch->scores.data();
+  // Where the weights of the static features of word i are.
+  auto gather = [&](int i, uint32_t* found) {
+    const PosWordLookups& word = described[i + 2];
+    found[0] = model.bias;
+    std::copy_n(word.found, kPosOwnFeatures, found + 1);
+    std::copy_n(described[i + 1].found + kPosOwnFeatures, kPosBeforeFeatures,
+                found + 1 + kPosOwnFeatures);
+    std::copy_n(described[i + 3].found + kPosOwnFeatures + kPosBeforeFeatures,
+                kPosAfterFeatures,
+                found + 1 + kPosOwnFeatures + kPosBeforeFeatures);
+    std::copy_n(&scratch->context[i * kPosContextFeatures],
+                kPosContextFeatures, found + 1 + kPosWordFeatures);
+  };
+  uint32_t ahead[kPosStaticFeatures];
+  for (int i = 0; i < std::min(words, kWeightsAhead); ++i) {
+    gather(i, ahead);
+    PrefetchWeights(ahead, kPosStaticFeatures);
+  }
   uint64_t keys[kPosTagFeatures];
   // The tags chosen before, as indexes from 1 (0: none).
   int previous = 0, beforePrevious = 0;
   for (int i = 0; i < words; ++i) {
     // The tag features that read the word are looked up last: their slots
     // are fetched first.
-    TagFeatures(scratch->padded, i, handle(previous), handle(beforePrevious),
-                keys);
+    TagFeatures(padded, i, handle(previous), handle(beforePrevious), keys);
     for (int f = kPosTagPairFeatures; f < kPosTagFeatures; ++f) {
       model.Prefetch(keys[f]);
     }
-    FindStatic(words, i, scratch);
+    if (i + kWeightsAhead < words) {
+      gather(i + kWeightsAhead, ahead);
+      PrefetchWeights(ahead, kPosStaticFeatures);
+    }
     std::fill(scratch->scores.begin(), scratch->scores.end(), 0);
     // Where the weights of all the word's features are, added at once.
     uint32_t found[kPosFeatures];
-    std::copy_n(&scratch->found[i * kPosStaticFeatures], kPosStaticFeatures,
-                found);
+    gather(i, found);
     std::copy_n(&model.tagPairs[model.PairAt(beforePrevious, previous)],
                 kPosTagPairFeatures, found + kPosStaticFeatures);
     for (int f = kPosTagPairFeatures; f < kPosTagFeatures; ++f) {

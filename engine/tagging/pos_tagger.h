@@ -27,14 +27,29 @@
 
 namespace veldra {
 
-// Per-sentence buffers of TagResult.
+// What the tagger found of one word: its facts and where the weights of
+// its single-word features are (WordFeatures' order; as Model::Find gives
+// them), which its facts alone decide.
+struct PosWordLookups {
+  PosWordFacts facts;
+  uint32_t found[kPosWordFeatures] = {};
+  bool filled = false;
+};
+
+// Per-sentence buffers of TagResult, and the lookups of the words it has
+// seen, kept from sentence to sentence (the words of a text repeat): one
+// entry per slot, chosen by the facts, for the model last used (which the
+// scratch keeps, so that another model starts over).
 struct PosTagScratch {
-  std::vector<PosWordFacts> words;
+  std::vector<PosWordLookups> words;  // the paddings, the words, a padding
   std::vector<PosWordFacts> padded;
   std::vector<int> keepTags;  // per word: a name tag to keep, or 0
-  std::vector<uint64_t> keys;    // per word: its kPosStaticFeatures keys
-  std::vector<uint32_t> found;   // and where their weights are (Find)
+  std::vector<uint32_t> context;  // per word: its kPosContextFeatures
+  std::vector<uint64_t> keys;     // lookups to make, and where they go
+  std::vector<uint32_t*> into;
   std::vector<int32_t> scores;
+  std::vector<PosWordLookups> seen;
+  std::shared_ptr<const void> seenModel;
 };
 
 // One weight of a feature: the tag's index in the model's tag table.
@@ -117,6 +132,10 @@ class CPosTagger {
     // Open addressing, a power of two.
     CTableArray<Slot, LargeTableAllocator<Slot>> table;
     int shift = 64;
+    // The table's slots and their mask, set once it is in place
+    // (FindConstants): the lookups read them without asking the table.
+    const Slot* slotData = nullptr;
+    size_t mask = 0;
     // Find of the kPosTagPairFeatures of each pair of tags (PairAt): the
     // tag features every word looks up, found once.
     CTableArray<uint32_t> tagPairs;
@@ -131,6 +150,12 @@ class CPosTagger {
              kPosTagPairFeatures;
     }
     void FindTagPairs();
+    // What never changes from sentence to sentence, found once the tables
+    // are in place: where the bias feature's weights are, and the
+    // paddings' lookups.
+    void FindConstants();
+    uint32_t bias = 0;
+    PosWordLookups before, after;
     // Whether a feature of `count` weights has a dense row: when the list
     // would take half the row's bytes or more.
     bool Dense(uint32_t count) const {
@@ -150,9 +175,18 @@ class CPosTagger {
   int Choose(const int32_t* scores, int keepTag, double nameMargin) const;
   // Adds the weights Find gave to scores[0 .. width - 1].
   void AddFound(const uint32_t* found, int count, int32_t* scores) const;
-  // Looks ahead of word i of `words`: where the static features' weights
-  // are (scratch->found), fetching slots and weights before they are read.
-  void FindStatic(int words, int i, PosTagScratch* scratch) const;
+  // The facts of words [first, last) of `items` and the lookups of their
+  // single-word features (taken from scratch->seen when it has them),
+  // with the paddings around them, into scratch->words.
+  void DescribeWords(const WordItem* items, int first, int last,
+                     const CDictionary& dictionary,
+                     const CWordRecords* records,
+                     PosTagScratch* scratch) const;
+  // Makes the lookups of scratch->keys into scratch->into, the slots of
+  // those a few on fetched while one is read.
+  void FindQueued(PosTagScratch* scratch) const;
+  // Fetches the weights `found` names (as Model::Find gives them).
+  void PrefetchWeights(const uint32_t* found, int count) const;
 
   std::shared_ptr<const Model> data_;
   std::string missingFile_;

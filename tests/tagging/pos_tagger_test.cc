@@ -82,8 +82,12 @@ class PosTaggerTest : public ::testing::Test {
   }
   std::vector<int> Tags(Result* result, double nameMargin = 0) {
     PosTagScratch scratch;
+    return Tags(result, &scratch, nameMargin);
+  }
+  std::vector<int> Tags(Result* result, PosTagScratch* scratch,
+                        double nameMargin = 0) {
     tagger_.TagResult(result->data(), dictionary_, nullptr, nameMargin,
-                      &scratch);
+                      scratch);
     std::vector<int> tags;
     for (int k = 0; (*result)[k].text[0] != '\0'; ++k) {
       tags.push_back((*result)[k].tag);
@@ -115,6 +119,33 @@ TEST_F(PosTaggerTest, WithoutAModelNothingChanges) {
   EXPECT_TRUE(tagger_.empty());
   EXPECT_TRUE(tagger_.missingFile().empty());
   EXPECT_EQ(Tags(&result), (std::vector<int>{1, kTagNs, kTagNs, 1}));
+}
+
+// A scratch kept from sentence to sentence, and from model to model,
+// remembers the lookups of the words it has seen: the tags stay those a
+// fresh scratch gives, for words seen in other places and under another
+// model (the two models tag these words apart).
+TEST_F(PosTaggerTest, AKeptScratchTagsAsAFreshOne) {
+  const CPosTagger::Weights models[] = {
+      Memorize({{"记者", kTagN}, {"报道", kTagV}, {"会议", kTagN}}),
+      Memorize({{"记者", kTagV}, {"报道", kTagN}, {"会议", kTagV}}),
+  };
+  const std::vector<std::vector<std::string>> sentences = {
+      {"记者", "报道", "会议"}, {"会议", "报道"}, {"报道", "记者", "报道"}};
+  PosTagScratch kept;
+  for (int m : {0, 1, 0}) {
+    LoadModel(models[m]);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::vector<std::string>& words : sentences) {
+        Result fresh = ResultOf(words, 0);
+        Result again = ResultOf(words, 0);
+        EXPECT_EQ(Tags(&again, &kept), Tags(&fresh))
+            << "model " << m << ", " << words[0] << "…";
+      }
+    }
+  }
+  Result first = ResultOf(sentences[0], 0);
+  EXPECT_EQ(Tags(&first, &kept), (std::vector<int>{1, kTagN, kTagV, kTagN, 1}));
 }
 
 // A name a recognizer found (a name tag the dictionary does not list for
