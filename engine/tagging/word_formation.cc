@@ -136,20 +136,18 @@ void CWordFormation::SymbolText(const std::vector<uint32_t>& symbols,
   out[2 * count] = 0;
 }
 
-void CWordFormation::Features(const std::vector<uint32_t>& symbols,
-                              const std::vector<uint32_t>& dictionary, int i,
-                              uint64_t* out) {
-  const int n = static_cast<int>(symbols.size());
-  auto at = [&](int k) -> uint64_t {
-    if (k < 0) return kStartSymbol;
-    if (k >= n) return kEndSymbol;
-    return symbols[k];
-  };
+namespace {
+
+// The kFormationFeatures keys of a position from its window of symbols (two
+// before it, its own, two after), the shapes of the one before and its own
+// (shape(p1) << 6 | shape(c)), the shape of the one after, and its
+// dictionary code.
+inline void WindowFeatures(uint64_t p2, uint64_t p1, uint64_t c, uint64_t n1,
+                           uint64_t n2, uint64_t shapes, uint64_t nextShape,
+                           uint64_t code, uint64_t* out) {
   auto key = [](uint64_t t, uint64_t a, uint64_t b) {
     return (t << 40) | (a << 20) | b;
   };
-  const uint64_t p2 = at(i - 2), p1 = at(i - 1), c = at(i), n1 = at(i + 1),
-                 n2 = at(i + 2);
   out[0] = key(0, c, 0);
   out[1] = key(1, p1, 0);
   out[2] = key(2, n1, 0);
@@ -160,9 +158,52 @@ void CWordFormation::Features(const std::vector<uint32_t>& symbols,
   out[7] = key(7, p1, n1);
   out[8] = key(8, p2, p1);
   out[9] = key(9, n1, n2);
-  out[10] = key(10, (Shape(p1) << 6) | Shape(c), Shape(n1));
-  out[11] = key(11, dictionary[i], 0);
-  out[12] = key(12, dictionary[i], c);
+  out[10] = key(10, shapes, nextShape);
+  out[11] = key(11, code, 0);
+  out[12] = key(12, code, c);
+}
+
+}  // namespace
+
+void CWordFormation::Features(const std::vector<uint32_t>& symbols,
+                              const std::vector<uint32_t>& dictionary, int i,
+                              uint64_t* out) {
+  const int n = static_cast<int>(symbols.size());
+  auto at = [&](int k) -> uint64_t {
+    if (k < 0) return kStartSymbol;
+    if (k >= n) return kEndSymbol;
+    return symbols[k];
+  };
+  const uint64_t p1 = at(i - 1), c = at(i), n1 = at(i + 1);
+  WindowFeatures(at(i - 2), p1, c, n1, at(i + 2),
+                 (Shape(static_cast<uint32_t>(p1)) << 6) |
+                     Shape(static_cast<uint32_t>(c)),
+                 Shape(static_cast<uint32_t>(n1)), dictionary[i], out);
+}
+
+void CWordFormation::SentenceFeatures(const std::vector<uint32_t>& symbols,
+                                      const std::vector<uint32_t>& dictionary,
+                                      uint64_t* out) {
+  const int n = static_cast<int>(symbols.size());
+  auto after = [&](int k) -> uint32_t {
+    return k < n ? symbols[k] : kEndSymbol;
+  };
+  // The window slides one symbol a step, each symbol's shape found once.
+  uint32_t p2 = kStartSymbol, p1 = kStartSymbol, c = after(0), n1 = after(1),
+           n2 = after(2);
+  uint32_t p1Shape = Shape(p1), cShape = Shape(c), n1Shape = Shape(n1);
+  for (int i = 0; i < n; ++i, out += kFormationFeatures) {
+    WindowFeatures(p2, p1, c, n1, n2, (p1Shape << 6) | cShape, n1Shape,
+                   dictionary[i], out);
+    p2 = p1;
+    p1 = c;
+    c = n1;
+    n1 = n2;
+    n2 = after(i + 3);
+    p1Shape = cShape;
+    cShape = n1Shape;
+    n1Shape = Shape(n1);
+  }
 }
 
 bool CWordFormation::Load(const std::string& path, std::string* error) {
@@ -352,11 +393,16 @@ bool CWordFormation::Write(const Weights& model, const std::string& path,
 
 void CWordFormation::Score(const uint64_t* features,
                            std::array<double, kFormationTags>* out) const {
-  std::array<int, kFormationTags> sum{};
+  // The four weights of a slot widened and added at once.
+  using Sums = int32_t __attribute__((vector_size(16)));
+  using SlotWeights = int16_t __attribute__((vector_size(8)));
+  static_assert(sizeof(SlotWeights) == sizeof(Slot::weights));
+  Sums sum{};
   for (int f = 0; f < kFormationFeatures; ++f) {
     // An absent key finds an empty slot, whose weights are zero.
-    const auto& w = data_->Find(features[f]).weights;
-    for (int t = 0; t < kFormationTags; ++t) sum[t] += w[t];
+    SlotWeights w;
+    std::memcpy(&w, data_->Find(features[f]).weights.data(), sizeof w);
+    sum += __builtin_convertvector(w, Sums);
   }
   for (int t = 0; t < kFormationTags; ++t) {
     (*out)[t] = sum[t] / data_->weights.scale;
@@ -377,29 +423,31 @@ int CWordFormation::SuffixTag(const char* lastChar) const {
   return it != table.end() && it->first == ch ? it->second : kTagN;
 }
 
-bool CWordFormation::Analyze(const CSegGraph& graph,
-                             const CDictionary& coreDictionary,
-                             WordFormationScratch* scratch) const {
-  scratch->n = 0;
-  if (empty()) return false;
-  const int atomCount = static_cast<int>(graph.atomCount());
-  // Atoms 0 and atomCount - 1 are the sentence markers.
-  if (atomCount < 4) return false;
-  const int first = 1;
-  const int n = atomCount - 2;
-  std::vector<uint32_t>& symbols = scratch->symbols;
-  AtomSymbols(graph, first, first + n, &symbols);
+namespace {
+
+// The symbols of 年 and 月, where the word net's rules part from a plain
+// dictionary lookup.
+constexpr uint32_t SymbolOf(const char* text) {
+  return (static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 8) |
+         static_cast<unsigned char>(text[1]);
+}
+constexpr uint32_t kYearSymbol = SymbolOf("年");
+constexpr uint32_t kMonthSymbol = SymbolOf("月");
+
+}  // namespace
+
+void CWordFormation::ProbeWordLengths(const std::vector<uint32_t>& symbols,
+                                      const CDictionary& coreDictionary,
+                                      int s, int end,
+                                      std::vector<uint32_t>* lengths) {
+  // Found by extending the text one character at a time (one probe
+  // following only the bytes appended, through the prefix trie) until no
+  // stored word begins with it. A position the index cannot answer (a
+  // character whose second byte is a space, which a lookup would trim; an
+  // unindexed bucket) is asked word by word.
+  const int n = static_cast<int>(symbols.size());
   char text[kMaxWordBytes];
-  // The core dictionary words of two or more characters starting at each
-  // position, one bit per length, found by extending the text one
-  // character at a time (one probe following only the bytes appended,
-  // through the prefix trie) until no stored word begins with it. A
-  // position the index cannot answer (a character whose second byte is a
-  // space, which a lookup would trim; an unindexed bucket) is asked word
-  // by word.
-  std::vector<uint32_t>& lengths = scratch->wordLengths;
-  lengths.assign(n, 0);
-  for (int s = 0; s < n; ++s) {
+  for (; s < end; ++s) {
     if (!IsHanziSymbol(symbols[s])) continue;
     uint32_t bits = 0;
     bool probed = true;
@@ -428,7 +476,68 @@ bool CWordFormation::Analyze(const CSegGraph& graph,
         if (coreDictionary.ContainsWord(text, -1)) bits |= 1u << len;
       }
     }
-    lengths[s] = bits;
+    (*lengths)[s] = bits;
+  }
+}
+
+void CWordFormation::WordNetLengths(const CSegGraph& graph,
+                                    const std::vector<uint32_t>& symbols,
+                                    const CDictionary& coreDictionary,
+                                    std::vector<uint32_t>* lengths) {
+  const int n = static_cast<int>(symbols.size());
+  std::vector<uint32_t>& bits = *lengths;
+  bits.assign(n, 0);
+  // Atom k of the graph is symbol k - 1.
+  for (const Cell& cell : graph.wordNet().cells()) {
+    const int len = static_cast<int>(cell.col) - static_cast<int>(cell.row);
+    const int s = static_cast<int>(cell.row) - 1;
+    if (len >= 2 && len <= kDictionaryAtoms && s >= 0 && s + len <= n) {
+      bits[s] |= 1u << len;
+    }
+  }
+  // Keep the words of Chinese characters alone. From 年 or 月, and over a
+  // character whose second byte is a space, the net's words are not the
+  // dictionary's (月份 reads as 月, a period after a number is no word, a
+  // lookup trims spaces): those positions ask the dictionary.
+  int hanziRun = 0;  // Chinese characters from s on, at most kDictionaryAtoms
+  int spaceAt = n;    // the first of them with a space, or n
+  for (int s = n - 1; s >= 0; --s) {
+    const uint32_t symbol = symbols[s];
+    if (!IsHanziSymbol(symbol)) {
+      hanziRun = 0;
+      spaceAt = n;
+      bits[s] = 0;
+      continue;
+    }
+    hanziRun = std::min(hanziRun + 1, kDictionaryAtoms);
+    if ((symbol & 0xFF) == ' ') spaceAt = s;
+    if (spaceAt < s + kDictionaryAtoms || symbol == kYearSymbol ||
+        symbol == kMonthSymbol) {
+      ProbeWordLengths(symbols, coreDictionary, s, s + 1, lengths);
+    } else {
+      bits[s] &= (2u << hanziRun) - 1;
+    }
+  }
+}
+
+bool CWordFormation::Analyze(const CSegGraph& graph,
+                             const CDictionary& coreDictionary,
+                             WordFormationScratch* scratch) const {
+  scratch->n = 0;
+  if (empty()) return false;
+  const int atomCount = static_cast<int>(graph.atomCount());
+  // Atoms 0 and atomCount - 1 are the sentence markers.
+  if (atomCount < 4) return false;
+  const int first = 1;
+  const int n = atomCount - 2;
+  std::vector<uint32_t>& symbols = scratch->symbols;
+  AtomSymbols(graph, first, first + n, &symbols);
+  std::vector<uint32_t>& lengths = scratch->wordLengths;
+  if (graph.wordNet().empty()) {
+    lengths.assign(n, 0);
+    ProbeWordLengths(symbols, coreDictionary, 0, n, &lengths);
+  } else {
+    WordNetLengths(graph, symbols, coreDictionary, &lengths);
   }
   auto isWord = [&](int s, int count) {
     return (lengths[s] >> count) & 1u;
@@ -446,10 +555,7 @@ bool CWordFormation::Analyze(const CSegGraph& graph,
   constexpr int kScoreAhead = 3;
   std::vector<uint64_t>& features = scratch->features;
   features.resize(static_cast<std::size_t>(n) * kFormationFeatures);
-  for (int i = 0; i < n; ++i) {
-    Features(symbols, scratch->dictionary, i,
-             &features[i * kFormationFeatures]);
-  }
+  SentenceFeatures(symbols, scratch->dictionary, features.data());
   for (int i = 0; i < n; ++i) {
     if (i + kScoreAhead < n) {
       const uint64_t* ahead = &features[(i + kScoreAhead) * kFormationFeatures];

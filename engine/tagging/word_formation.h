@@ -89,6 +89,11 @@ class CWordFormation {
   static void Features(const std::vector<uint32_t>& symbols,
                        const std::vector<uint32_t>& dictionary, int i,
                        uint64_t* out);
+  // The same keys for every position, one after another: symbols.size()
+  // times kFormationFeatures of them.
+  static void SentenceFeatures(const std::vector<uint32_t>& symbols,
+                               const std::vector<uint32_t>& dictionary,
+                               uint64_t* out);
 
   // Loads a model file. A missing file is no error (the model stays empty,
   // proposes nothing, and missingFile names it); one that is there but
@@ -125,7 +130,10 @@ class CWordFormation {
 
   // Runs forward-backward over the atoms of the sentence in `graph` into
   // `scratch`. False (scratch->n 0) without a model or a sentence of fewer
-  // than two atoms between the markers.
+  // than two atoms between the markers. The dictionary features come from
+  // the graph's word net when it holds one (BuildWordNet over
+  // `coreDictionary`, before any refining pass replaces it), from lookups
+  // in `coreDictionary` for a graph of atoms alone (SplitAtoms).
   bool Analyze(const CSegGraph& graph, const CDictionary& coreDictionary,
                WordFormationScratch* scratch) const;
   // Propose over the lattice of the last Analyze of the same sentence.
@@ -187,6 +195,19 @@ class CWordFormation {
     const Slot& Find(uint64_t key) const;
     void Prefetch(uint64_t key) const;
   };
+
+  // The core dictionary words of two or more Chinese characters starting
+  // at each position of `symbols`, bit k for a word of k: asked of the
+  // dictionary for positions [s, end) (ProbeWordLengths), or read from the
+  // cells of the word net the graph holds, built over `coreDictionary`,
+  // with the same answers (WordNetLengths).
+  static void ProbeWordLengths(const std::vector<uint32_t>& symbols,
+                               const CDictionary& coreDictionary, int s,
+                               int end, std::vector<uint32_t>* lengths);
+  static void WordNetLengths(const CSegGraph& graph,
+                             const std::vector<uint32_t>& symbols,
+                             const CDictionary& coreDictionary,
+                             std::vector<uint32_t>* lengths);
 
   std::shared_ptr<const Model> data_;
   std::string missingFile_;

@@ -4,6 +4,7 @@
 // atom tags of one sentence.
 #include "engine/tagging/word_formation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -210,6 +211,59 @@ TEST(WordFormationCodesTest, LongestWordStartingEndingAndCovering) {
       code(2, 0, 0),  // 乙丙
       code(0, 2, 0)};
   EXPECT_EQ(codes, expected);
+}
+
+TEST(WordFormationFeaturesTest, SentenceFeaturesAreEachPositionsFeatures) {
+  // Short and long sentences, markers of every kind around the characters.
+  for (const char* text : {"甲", "甲乙", "甲乙丙", "甲ａ乙12丙，丁戊", "ab甲乙"}) {
+    CSegGraph graph;
+    const std::vector<uint32_t> symbols = SymbolsOf(text, &graph);
+    std::vector<uint32_t> codes(symbols.size());
+    for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = 0x321 * k;
+    std::vector<uint64_t> all(symbols.size() * kFormationFeatures);
+    CWordFormation::SentenceFeatures(symbols, codes, all.data());
+    for (int i = 0; i < static_cast<int>(symbols.size()); ++i) {
+      uint64_t one[kFormationFeatures];
+      CWordFormation::Features(symbols, codes, i, one);
+      EXPECT_TRUE(std::equal(one, one + kFormationFeatures,
+                             &all[i * kFormationFeatures]))
+          << text << " position " << i;
+    }
+  }
+}
+
+TEST_F(WordFormationTest, TheWordNetGivesTheDictionaryCodesOfLookups) {
+  // Words the net reads otherwise (年底 after a number, 月份 as 月), a word
+  // of six characters, one of seven, and one with a letter in it.
+  LoadDct(&core_, dir_, "net",
+          {{"年底", kTagN, 5}, {"月份", kTagN, 5}, {"月底", kTagN, 5},
+           {"份额", kTagN, 5}, {"甲乙", kTagN, 5}, {"甲乙丙丁戊己", kTagN, 5},
+           {"乙丙丁戊己庚辛", kTagN, 5}, {"丙ａ", kTagN, 5}, {"丁戊", kTagN, 5}});
+  LoadModel(Memorize("甲乙丙丁", "BMME"));
+  for (const char* text : {"1998年底前", "三月份额月底", "甲乙丙丁戊己庚辛",
+                           "甲乙丙ａ丁戊", "年底月份"}) {
+    const std::string sentence = kBeginMarker + std::string(text) + kEndMarker;
+    CSegGraph graph;
+    graph.SplitAtoms(sentence.c_str());
+    WordFormationScratch probed;
+    ASSERT_TRUE(model_.Analyze(graph, core_, &probed));
+    graph.BuildWordNet(sentence.c_str(), core_);
+    WordFormationScratch fromNet;
+    ASSERT_TRUE(model_.Analyze(graph, core_, &fromNet));
+    EXPECT_EQ(fromNet.dictionary, probed.dictionary) << text;
+    EXPECT_EQ(fromNet.wordLengths, probed.wordLengths) << text;
+    EXPECT_EQ(fromNet.logZ, probed.logZ) << text;
+  }
+  // The codes are the words': 年底 starts at 年 after 1998.
+  CSegGraph graph;
+  const std::string sentence = kBeginMarker + std::string("1998年底前") +
+                               kEndMarker;
+  graph.BuildWordNet(sentence.c_str(), core_);
+  WordFormationScratch scratch;
+  ASSERT_TRUE(model_.Analyze(graph, core_, &scratch));
+  ASSERT_EQ(scratch.dictionary.size(), 4u);
+  EXPECT_EQ(scratch.dictionary[1], 2u);
+  EXPECT_EQ(scratch.dictionary[2], 2u << 4);
 }
 
 TEST(WordFormationLoadTest, MissingFileIsEmptyMalformedOnesAreNamed) {
