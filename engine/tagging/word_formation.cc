@@ -54,12 +54,27 @@ constexpr double kNegligibleDifference = -40.0;
 // ln(e^a + e^b) as m + ln(e^(a - m) + e^(b - m)) with m the larger; the
 // term of m is e^0, exactly 1, and is written as such. A term negligible
 // next to the other adds ln 1 = +0, as the full expression would.
-inline double LogSumExp(double a, double b) {
-  if (a == kMinusInfinity) return b;
-  if (b == kMinusInfinity) return a;
+// FiniteLogSumExp: the same for two terms neither of which is -infinity.
+inline double FiniteLogSumExp(double a, double b) {
   const double m = a < b ? b : a;
   const double d = a < b ? a - b : b - a;
   return d < kNegligibleDifference ? m + 0.0 : m + LogOnePlusExp(d);
+}
+
+inline double LogSumExp(double a, double b) {
+  if (a == kMinusInfinity) return b;
+  if (b == kMinusInfinity) return a;
+  return FiniteLogSumExp(a, b);
+}
+
+// The four weights of a slot widened to int and added at once.
+using Sums = int32_t __attribute__((vector_size(16)));
+inline Sums SlotSums(const std::array<int16_t, kFormationTags>& weights) {
+  using Weights16 = int16_t __attribute__((vector_size(8)));
+  static_assert(sizeof(Weights16) == sizeof(weights));
+  Weights16 w;
+  std::memcpy(&w, weights.data(), sizeof w);
+  return __builtin_convertvector(w, Sums);
 }
 
 // The two tags each tag may follow, and the two that may follow it, in
@@ -352,10 +367,6 @@ const CWordFormation::Slot& CWordFormation::Model::Find(uint64_t key) const {
   }
 }
 
-void CWordFormation::Model::Prefetch(uint64_t key) const {
-  __builtin_prefetch(&table[KeySlot(key, shift)]);
-}
-
 void CWordFormation::Clear() {
   data_.reset();
   missingFile_.clear();
@@ -393,16 +404,10 @@ bool CWordFormation::Write(const Weights& model, const std::string& path,
 
 void CWordFormation::Score(const uint64_t* features,
                            std::array<double, kFormationTags>* out) const {
-  // The four weights of a slot widened and added at once.
-  using Sums = int32_t __attribute__((vector_size(16)));
-  using SlotWeights = int16_t __attribute__((vector_size(8)));
-  static_assert(sizeof(SlotWeights) == sizeof(Slot::weights));
   Sums sum{};
   for (int f = 0; f < kFormationFeatures; ++f) {
     // An absent key finds an empty slot, whose weights are zero.
-    SlotWeights w;
-    std::memcpy(&w, data_->Find(features[f]).weights.data(), sizeof w);
-    sum += __builtin_convertvector(w, Sums);
+    sum += SlotSums(data_->Find(features[f]).weights);
   }
   for (int t = 0; t < kFormationTags; ++t) {
     (*out)[t] = sum[t] / data_->weights.scale;
@@ -547,21 +552,51 @@ bool CWordFormation::Analyze(const CSegGraph& graph,
   auto& emission = scratch->emission;
   auto& alpha = scratch->alpha;
   auto& beta = scratch->beta;
-  emission.resize(n);
-  alpha.resize(n);
-  beta.resize(n);
-  // The features of every atom first, so that the slots of an atom a few
-  // ahead are fetched while one is scored.
-  constexpr int kScoreAhead = 3;
+  // The buffers only grow: every entry up to n is written below, and one
+  // cut shorter would be filled with zeros again as it grows back.
+  const std::size_t keyCount = static_cast<std::size_t>(n) * kFormationFeatures;
   std::vector<uint64_t>& features = scratch->features;
-  features.resize(static_cast<std::size_t>(n) * kFormationFeatures);
+  if (features.size() < keyCount) features.resize(keyCount);
+  if (emission.size() < static_cast<std::size_t>(n)) {
+    emission.resize(n);
+    alpha.resize(n);
+    beta.resize(n);
+  }
+  // The features of every atom first, so that the slots of an atom a few
+  // ahead are fetched while one is scored; each key is hashed once, for
+  // its fetch and its lookup.
   SentenceFeatures(symbols, scratch->dictionary, features.data());
-  for (int i = 0; i < n; ++i) {
-    if (i + kScoreAhead < n) {
-      const uint64_t* ahead = &features[(i + kScoreAhead) * kFormationFeatures];
-      for (int f = 0; f < kFormationFeatures; ++f) data_->Prefetch(ahead[f]);
+  constexpr int kScoreAhead = 3;
+  const Model& model = *data_;
+  const std::size_t mask = model.table.size() - 1;
+  std::array<std::array<std::size_t, kFormationFeatures>, kScoreAhead + 1>
+      starts;
+  auto fetch = [&](int i) {
+    const uint64_t* keys = &features[i * kFormationFeatures];
+    auto& slots = starts[i % (kScoreAhead + 1)];
+    for (int f = 0; f < kFormationFeatures; ++f) {
+      slots[f] = KeySlot(keys[f], model.shift);
+      __builtin_prefetch(&model.table[slots[f]]);
     }
-    Score(&features[i * kFormationFeatures], &emission[i]);
+  };
+  for (int i = 0; i < kScoreAhead && i < n; ++i) fetch(i);
+  for (int i = 0; i < n; ++i) {
+    if (i + kScoreAhead < n) fetch(i + kScoreAhead);
+    const uint64_t* keys = &features[i * kFormationFeatures];
+    const auto& slots = starts[i % (kScoreAhead + 1)];
+    Sums sum{};
+    for (int f = 0; f < kFormationFeatures; ++f) {
+      // An absent key finds an empty slot, whose weights are zero.
+      std::size_t at = slots[f];
+      while (model.table[at].key != keys[f] &&
+             model.table[at].key != kEmptyKey) {
+        at = (at + 1) & mask;
+      }
+      sum += SlotSums(model.table[at].weights);
+    }
+    for (int t = 0; t < kFormationTags; ++t) {
+      emission[i][t] = sum[t] / model.weights.scale;
+    }
   }
   // Transition scores, row 0 after the sentence start.
   auto& transitions = scratch->transitions;
@@ -581,14 +616,19 @@ bool CWordFormation::Analyze(const CSegGraph& graph,
                                              : kMinusInfinity;
   }
   // Each tag sums over the two tags it may follow (or be followed by),
-  // the lesser first, leaving out a term of -infinity.
+  // the lesser first, leaving out a term of -infinity (LogSumExp with
+  // -infinity gives the other term as it is); the terms of allowed
+  // transitions from a finite score are finite.
   for (int i = 1; i < n; ++i) {
     const auto& before = alpha[i - 1];
     for (int t = 0; t < kFormationTags; ++t) {
       const int p = kBefore[t][0], q = kBefore[t][1];
       double s = kMinusInfinity;
-      if (before[p] != kMinusInfinity) s = LogSumExp(s, before[p] + trans(p, t));
-      if (before[q] != kMinusInfinity) s = LogSumExp(s, before[q] + trans(q, t));
+      if (before[p] != kMinusInfinity) s = before[p] + trans(p, t);
+      if (before[q] != kMinusInfinity) {
+        const double term = before[q] + trans(q, t);
+        s = s == kMinusInfinity ? term : FiniteLogSumExp(s, term);
+      }
       alpha[i][t] = s == kMinusInfinity ? s : s + emission[i][t];
     }
   }
@@ -601,11 +641,10 @@ bool CWordFormation::Analyze(const CSegGraph& graph,
     for (int t = 0; t < kFormationTags; ++t) {
       const int p = kAfter[t][0], q = kAfter[t][1];
       double s = kMinusInfinity;
-      if (after[p] != kMinusInfinity) {
-        s = LogSumExp(s, trans(t, p) + next[p] + after[p]);
-      }
+      if (after[p] != kMinusInfinity) s = trans(t, p) + next[p] + after[p];
       if (after[q] != kMinusInfinity) {
-        s = LogSumExp(s, trans(t, q) + next[q] + after[q]);
+        const double term = trans(t, q) + next[q] + after[q];
+        s = s == kMinusInfinity ? term : FiniteLogSumExp(s, term);
       }
       beta[i][t] = s;
     }

@@ -193,7 +193,6 @@ class CWordFormation {
     int shift = 64;  // 64 - log2(table.size())
     // The slot of `key`, or an empty one (zero weights).
     const Slot& Find(uint64_t key) const;
-    void Prefetch(uint64_t key) const;
   };
 
   // The core dictionary words of two or more Chinese characters starting
