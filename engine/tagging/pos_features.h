@@ -48,8 +48,6 @@ struct PosWordFacts {
   uint32_t lastTwo = 0;
   uint32_t shape = 0;    // length in characters (at most 8), kinds of the
                          // first and last character, whether all one kind
-
-  friend bool operator==(const PosWordFacts&, const PosWordFacts&) = default;
 };
 
 // The facts of the dictionary's `count` tags of a word and their

@@ -244,11 +244,12 @@ inline size_t SlotOf(uint64_t key, int shift) {
   return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
-// The entry of PosTagScratch::seen of a word's facts.
-size_t SeenSlot(const PosWordFacts& facts) {
-  return static_cast<size_t>(((facts.text ^ facts.tagSet) *
-                              0x9E3779B97F4A7C15ull) >> 40) &
-         (kSeenWords - 1);
+// The entry of PosTagScratch::seen of a word's text.
+int SeenSlot(std::string_view text) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  return static_cast<int>((h * 0x9E3779B97F4A7C15ull) >> 40 &
+                          (kSeenWords - 1));
 }
 
 bool IsNameTag(int tag) {
@@ -605,7 +606,7 @@ void CPosTagger::DescribeWords(const WordItem* items, int first, int last,
                                PosTagScratch* scratch) const {
   const Model& model = *data_;
   if (scratch->seenModel != data_) {
-    scratch->seen.assign(kSeenWords, PosWordLookups());
+    scratch->seen.assign(kSeenWords, PosSeenWord());
     scratch->seenModel = data_;
   }
   const int words = last - first;
@@ -614,17 +615,25 @@ void CPosTagger::DescribeWords(const WordItem* items, int first, int last,
   described[0] = described[1] = model.before;
   described[words + 2] = described[words + 3] = model.after;
   scratch->keepTags.clear();
+  scratch->seenAt.clear();
   scratch->keys.clear();
   scratch->into.clear();
   for (int k = first; k < last; ++k) {
     const std::string_view text = LookupText(items[k].text);
     const PosTagFacts tags = LookUpTags(text, dictionary, records);
     PosWordLookups& word = described[k - first + 2];
-    word.facts = DescribeWord(text, tags);
-    const PosWordLookups& seen = scratch->seen[SeenSlot(word.facts)];
-    if (seen.filled && seen.facts == word.facts) {
-      std::copy_n(seen.found, kPosWordFeatures, word.found);
+    const int slot =
+        text.size() <= kPosSeenTextBytes ? SeenSlot(text) : -1;
+    const PosSeenWord* seen = slot < 0 ? nullptr : &scratch->seen[slot];
+    if (seen != nullptr && seen->length == text.size() &&
+        std::memcmp(seen->text, text.data(), text.size()) == 0 &&
+        seen->lookups.facts.tagSet == tags.tagSet &&
+        seen->lookups.facts.topTag == tags.topTag) {
+      word = seen->lookups;
+      scratch->seenAt.push_back(-1);
     } else {
+      word.facts = DescribeWord(text, tags);
+      scratch->seenAt.push_back(slot);
       uint64_t keys[kPosWordFeatures];
       WordFeatures(word.facts, keys);
       for (int f = 0; f < kPosWordFeatures; ++f) {
@@ -632,7 +641,6 @@ void CPosTagger::DescribeWords(const WordItem* items, int first, int last,
         scratch->into.push_back(&word.found[f]);
       }
     }
-    word.filled = true;
     // A name tag the dictionary lists for the word is no recognizer's.
     int keep = 0;
     if (IsNameTag(items[k].tag)) {
@@ -702,8 +710,14 @@ void CPosTagger::TagResult(WordItem* items, const CDictionary& dictionary,
     }
   }
   FindQueued(scratch);
-  for (int i = 2; i < words + 2; ++i) {
-    scratch->seen[SeenSlot(described[i].facts)] = described[i];
+  for (int i = 0; i < words; ++i) {
+    const int slot = scratch->seenAt[i];
+    if (slot < 0) continue;
+    PosSeenWord& seen = scratch->seen[slot];
+    const std::string_view text = LookupText(items[first + i].text);
+    seen.lookups = described[i + 2];
+    seen.length = static_cast<uint8_t>(text.size());
+    std::memcpy(seen.text, text.data(), text.size());
   }
   const Model& model = *data_;
   const CTableArray<int32_t>& tagTable = model.tags;

@@ -33,22 +33,32 @@ namespace veldra {
 struct PosWordLookups {
   PosWordFacts facts;
   uint32_t found[kPosWordFeatures] = {};
-  bool filled = false;
 };
 
-// Per-sentence buffers of TagResult, and the lookups of the words it has
-// seen, kept from sentence to sentence (the words of a text repeat): one
-// entry per slot, chosen by the facts, for the model last used (which the
-// scratch keeps, so that another model starts over).
+// A word TagResult has seen: its text (up to kPosSeenTextBytes bytes) and
+// what it found of it.
+constexpr int kPosSeenTextBytes = 16;
+struct PosSeenWord {
+  PosWordLookups lookups;
+  uint8_t length = 0;  // 0: an empty entry
+  char text[kPosSeenTextBytes] = {};
+};
+
+// Per-sentence buffers of TagResult, and the words it has seen, kept from
+// sentence to sentence (the words of a text repeat): one entry per slot,
+// chosen by the text, for the model last used (which the scratch keeps, so
+// that another model starts over). An entry answers for a word of the
+// same text whose dictionary tags have the same facts.
 struct PosTagScratch {
   std::vector<PosWordLookups> words;  // the paddings, the words, a padding
+  std::vector<int> seenAt;            // per word: its entry of seen, or -1
   std::vector<PosWordFacts> padded;
   std::vector<int> keepTags;  // per word: a name tag to keep, or 0
   std::vector<uint32_t> context;  // per word: its kPosContextFeatures
   std::vector<uint64_t> keys;     // lookups to make, and where they go
   std::vector<uint32_t*> into;
   std::vector<int32_t> scores;
-  std::vector<PosWordLookups> seen;
+  std::vector<PosSeenWord> seen;
   std::shared_ptr<const void> seenModel;
 };
 
