@@ -191,39 +191,21 @@ bool CDictionary::ProbeWord(const char* word, std::size_t length, int* bucket,
   return true;
 }
 
-bool CDictionary::ProbeWord(const char* word, std::size_t length,
-                            WordProbe* probe, int* bucket,
-                            WordRun* run) const {
-  if (!prefixIndex_) return false;
-  const CWordTrie& trie = contents_->trie;
-  if (!probe->started_) {
-    probe->started_ = true;
-    probe->bucket_ = BucketOf(word);
-    if (probe->bucket_ >= 0) {
-      probe->entries_ = Bucket(probe->bucket_);
-      probe->indexed_ = contents_->index.indexed(probe->bucket_);
-      probe->walking_ = probe->indexed_ && trie.covers(probe->bucket_);
-    }
+void CDictionary::StartProbe(const char* word, WordProbe* probe) const {
+  probe->started_ = true;
+  probe->bucket_ = BucketOf(word);
+  if (probe->bucket_ >= 0) {
+    probe->entries_ = Bucket(probe->bucket_);
+    probe->indexed_ = contents_->index.indexed(probe->bucket_);
+    probe->walking_ = probe->indexed_ && contents_->trie.covers(probe->bucket_);
   }
-  *bucket = probe->bucket_;
-  if (!probe->indexed_) return false;
-  const std::size_t prefixLength = *bucket == kDelimiterBucket ? 0 : 2;
-  if (length < prefixLength) return false;
-  const std::string_view stored(word + prefixLength, length - prefixLength);
-  if (probe->walking_) {
-    // A word shorter than the one walked so far is walked again.
-    if (probe->walked_ == 0 || probe->walked_ > stored.size()) {
-      probe->node_ = CWordTrie::Root(*bucket);
-      probe->walked_ = 0;
-    }
-    trie.Walk(stored.substr(probe->walked_), &probe->node_);
-    probe->walked_ = stored.size();
-    *run = trie.Describe(probe->node_);
-    return true;
-  }
+}
+
+void CDictionary::ProbeIndex(std::string_view stored, WordProbe* probe,
+                             WordRun* run) const {
   *run = WordRun();
-  contents_->index.Find(probe->entries_, *bucket, stored, &probe->key_, run);
-  return true;
+  contents_->index.Find(probe->entries_, probe->bucket_, stored, &probe->key_,
+                        run);
 }
 
 bool CDictionary::ReadFrom(std::FILE* stream, std::string* error) {

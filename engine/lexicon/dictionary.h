@@ -128,8 +128,36 @@ class CDictionary {
     std::uint32_t node_ = 0;
     std::size_t walked_ = 0;  // bytes of the stored text behind node_
   };
-  bool ProbeWord(const char* word, std::size_t length, WordProbe* probe,
-                 int* bucket, WordRun* run) const;
+  // Inlined into the callers, which probe every position of a sentence:
+  // the walk of the appended bytes is a few loads.
+  [[gnu::always_inline]] bool ProbeWord(const char* word, std::size_t length,
+                                        WordProbe* probe, int* bucket,
+                                        WordRun* run) const {
+    if (!prefixIndex_) return false;
+    if (!probe->started_) StartProbe(word, probe);
+    *bucket = probe->bucket_;
+    if (!probe->indexed_) return false;
+    const std::size_t prefixLength = *bucket == kDelimiterBucket ? 0 : 2;
+    if (length < prefixLength) return false;
+    const char* stored = word + prefixLength;
+    const std::size_t storedLength = length - prefixLength;
+    if (!probe->walking_) {
+      ProbeIndex(std::string_view(stored, storedLength), probe, run);
+      return true;
+    }
+    // A word shorter than the one walked so far is walked again.
+    if (probe->walked_ == 0 || probe->walked_ > storedLength) {
+      probe->node_ = CWordTrie::Root(*bucket);
+      probe->walked_ = 0;
+    }
+    const CWordTrie& trie = contents_->trie;
+    trie.Walk(std::string_view(stored + probe->walked_,
+                               storedLength - probe->walked_),
+              &probe->node_);
+    probe->walked_ = storedLength;
+    *run = trie.Describe(probe->node_);
+    return true;
+  }
 
   // Bucket of a word's first character, or -1 when it has none.
   static int BucketOf(const char* word);
@@ -154,6 +182,11 @@ class CDictionary {
   // Position of (stored, tag) in the bucket (with tag -1 the first entry
   // of the text), or -1.
   int Find(int bucket, std::string_view stored, int tag) const;
+  // The first ProbeWord of a WordProbe: its bucket and how it is probed.
+  void StartProbe(const char* word, WordProbe* probe) const;
+  // ProbeWord in a bucket the trie leaves to the index.
+  void ProbeIndex(std::string_view stored, WordProbe* probe,
+                  WordRun* run) const;
   // ListTags of a located word.
   bool ListLocated(int bucket, std::string_view stored, int* tags,
                    int* frequencies, int capacity, int* count) const;
