@@ -40,18 +40,19 @@ void CContextStat::Prepare() {
   for (int tag : tagTable_) {
     if (tag >= 0 && tag <= kMaxTabledTag) indexOfTag_[tag] = SearchTag(tag);
   }
+  floorLog_ = std::log(kScoreFloor);
+  floorLogPlusOne_ = std::log(kScoreFloor + 1);
   const std::size_t n = records_.empty() ? 0 : tagTable_.size();
-  logScores_.resize(n * n);
+  tableTags_ = n;
+  logScores_.assign((n + 1) * (n + 1), floorLog_);
   logScoresPlusOne_.resize(n * n);
   for (std::size_t p = 0; p < n; ++p) {
     for (std::size_t c = 0; c < n; ++c) {
       const double score = ScoreAt(static_cast<int>(p), static_cast<int>(c));
-      logScores_[p * n + c] = std::log(score);
+      logScores_[p * (n + 1) + c] = std::log(score);
       logScoresPlusOne_[p * n + c] = std::log(score + 1);
     }
   }
-  floorLog_ = std::log(kScoreFloor);
-  floorLogPlusOne_ = std::log(kScoreFloor + 1);
 }
 
 bool CContextStat::LoadFile(const std::string& path, std::string* error) {

@@ -47,21 +47,20 @@ class CContextStat {
   // plus 1: the very values those expressions give, from the tables.
   double LogTransitionScore(int previous, int current) const;
   double LogTransitionScorePlusOne(int previous, int current) const;
-  // LogTransitionScore by tag indexes, for a tagger that finds each tag's
-  // index once: with p = TransitionIndex(previous) and c =
-  // TransitionIndex(current), the score's logarithm is
-  // LogTransitionRow(p)[c], or floorLogTransition() when the row is null
-  // or c is -1. TransitionIndex is -1 for an unknown tag, and for every
-  // tag while the statistics are empty.
-  int TransitionIndex(int tag) const {
-    return records_.empty() ? -1 : IndexOf(tag);
+  // LogTransitionScore by columns, for a tagger that finds each tag's
+  // column once: LogTransitionRow(TransitionColumn(previous))
+  // [TransitionColumn(current)] is LogTransitionScore(previous, current).
+  // The columns are 0 .. N, with N the tag count: N stands for an unknown
+  // tag, and for every tag while the statistics are empty; its row and its
+  // column hold the floor, so a lookup needs no test.
+  int TransitionColumn(int tag) const {
+    const int index = records_.empty() ? -1 : IndexOf(tag);
+    return index < 0 ? static_cast<int>(tableTags_) : index;
   }
-  const double* LogTransitionRow(int p) const {
-    return p < 0 ? nullptr
-                 : logScores_.data() + static_cast<std::size_t>(p) *
-                                           tagTable_.size();
+  const double* LogTransitionRow(int column) const {
+    return logScores_.data() +
+           static_cast<std::size_t>(column) * (tableTags_ + 1);
   }
-  double floorLogTransition() const { return floorLog_; }
 
   const std::vector<int>& tagTable() const { return tagTable_; }
   const std::vector<ContextRecord>& records() const { return records_; }
@@ -87,7 +86,10 @@ class CContextStat {
   // SearchTag of every tag from 0 to the largest in the table.
   std::vector<int> indexOfTag_;
   // Per pair of tag indices (row = previous), the logarithms of the score
-  // and of the score plus 1; the logarithms for an unknown tag apart.
+  // (N + 1 columns and rows, the last ones the floor's: LogTransitionRow)
+  // and of the score plus 1 (N x N); the logarithms for an unknown tag
+  // apart. N is tableTags_, 0 while the statistics are empty.
+  std::size_t tableTags_ = 0;
   std::vector<double> logScores_;
   std::vector<double> logScoresPlusOne_;
   double floorLog_ = 0;
@@ -115,7 +117,7 @@ inline double CContextStat::LogTransitionScore(int previous,
   const int p = IndexOf(previous);
   const int c = IndexOf(current);
   if (p < 0 || c < 0) return floorLog_;
-  return logScores_[p * tagTable_.size() + c];
+  return LogTransitionRow(p)[c];
 }
 
 }  // namespace veldra

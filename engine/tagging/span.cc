@@ -99,15 +99,32 @@ void CSpan::SetSingleCandidate(int j, int tag, double cost) {
   slots[0].tag = tag;
   slots[0].cost = cost;
   slots[0].back = 0;
-  slots[1].tag = -1;
+  CloseCandidates(j, 1);
 }
 
-void CSpan::SetWord(int j, const char* text, std::size_t n) {
+inline void CSpan::CloseCandidates(int j, int count) {
   Position& position = positions_[j];
+  position.count = count;
+  position.candidates[count].tag = -1;
+  for (int k = 0; k < count; ++k) {
+    Slot& slot = position.candidates[k];
+    slot.column = context.TransitionColumn(slot.tag);
+  }
+}
+
+inline void CSpan::SetWord(int j, const char* text, std::size_t n) {
   // A whole text of n bytes, the usual case, is not scanned again.
-  const std::size_t length = n < kWordTextBytes && text[n] == '\0'
-                                 ? n
-                                 : strnlen(text, kWordTextBytes);
+  if (n < kWordTextBytes && text[n] == '\0') {
+    positions_[j].word = text;
+    positions_[j].length = static_cast<int>(n);
+    return;
+  }
+  CopyWord(j, text, n);
+}
+
+void CSpan::CopyWord(int j, const char* text, std::size_t n) {
+  Position& position = positions_[j];
+  const std::size_t length = strnlen(text, kWordTextBytes);
   if (n >= length && length < kWordTextBytes) {
     position.word = text;
     position.length = static_cast<int>(length);
@@ -120,21 +137,25 @@ void CSpan::SetWord(int j, const char* text, std::size_t n) {
   position.length = static_cast<int>(n);
 }
 
-double CSpan::LogOtherFrequency(int n) {
+void CSpan::ReadOtherFrequency() {
   const int f = context.TagFrequency(role::kOther);
+  if (otherKnown_ && f == otherFrequency_) return;
+  otherKnown_ = true;
+  otherFrequency_ = f;
+  std::fill(std::begin(otherLogs_), std::end(otherLogs_),
+            std::numeric_limits<double>::quiet_NaN());
+}
+
+inline double CSpan::LogOtherFrequency(int n) {
+  const int f = otherFrequency_;
   if (n < 0 || n > kMaxListedTags) return std::log(f + 1.0 + n);
-  if (!otherKnown_ || f != otherFrequency_) {
-    otherKnown_ = true;
-    otherFrequency_ = f;
-    std::fill(std::begin(otherLogs_), std::end(otherLogs_),
-              std::numeric_limits<double>::quiet_NaN());
-  }
   double& value = otherLogs_[n];
   if (std::isnan(value)) value = std::log(f + 1.0 + n);
   return value;
 }
 
 void CSpan::ResetSentence() {
+  ReadOtherFrequency();
   SetSingleCandidate(0, StartTag(), 0);
   positions_[0].word = "";
   positions_[0].length = 0;
@@ -195,7 +216,9 @@ void CSpan::FindItemRecords(const WordItem* items,
   out->clear();
   for (int i = 0; items[i].text[0] != '\0'; ++i) {
     ItemRecord& item = out->emplace_back();
-    item.answered = FindRecord(LookupText(items[i].text), &item.record);
+    const std::string_view text = LookupText(items[i].text);
+    item.length = static_cast<int>(text.size());
+    item.answered = FindRecord(text, &item.record);
   }
 }
 
@@ -227,10 +250,13 @@ int CSpan::LoadSegment(const WordItem* items, int first,
       break;
     }
     Position& position = positions_[j];
-    std::size_t itemLength = strnlen(item.text, kWordTextBytes - 1);
+    const bool given = IsRoleKind() && itemRecords_ != nullptr &&
+                       static_cast<std::size_t>(i) < itemRecords_->size();
+    const std::size_t itemLength =
+        given ? static_cast<std::size_t>((*itemRecords_)[i].length)
+              : strnlen(item.text, kWordTextBytes - 1);
     position.recorded = false;
-    if (IsRoleKind() && !splitPending && itemRecords_ != nullptr &&
-        static_cast<std::size_t>(i) < itemRecords_->size()) {
+    if (given && !splitPending) {
       // The whole item's record, found once for every role tagger.
       position.recorded = (*itemRecords_)[i].answered;
       position.record = (*itemRecords_)[i].record;
@@ -261,7 +287,7 @@ int CSpan::LoadSegment(const WordItem* items, int first,
                     ? LoadRoleCandidates(j, coreDictionary, tagDictionary)
                     : LoadPosCandidates(j, item, coreDictionary);
     if (count == 0) count = AddDefaultCandidates(j);
-    position.candidates[count].tag = -1;
+    CloseCandidates(j, count);
 
     // A single candidate closes the segment, except after the first part of
     // a split item: its second part is loaded first, so it is neither
@@ -533,48 +559,42 @@ int CSpan::AddDefaultCandidates(int j) {
 }
 
 void CSpan::RunViterbi() {
-  // Each candidate's tag index is found once; a pair of candidates then
-  // reads its transition from the row of the previous one's tag.
-  const double floor = context.floorLogTransition();
+  // Each candidate's column was found when it was loaded; a pair of
+  // candidates reads its transition from the row of the previous one's.
   const double* rows[kMaxCandidates];
-  int previousCount = 0;
-  for (const Slot& slot : positions_[0].candidates) {
-    if (slot.tag == -1) break;
-    rows[previousCount++] =
-        context.LogTransitionRow(context.TransitionIndex(slot.tag));
+  const Position* previous = &positions_[0];
+  for (int k = 0; k < previous->count; ++k) {
+    rows[k] = context.LogTransitionRow(previous->candidates[k].column);
   }
   for (int i = 1; i < length_; ++i) {
     Position& current = positions_[i];
-    const Position& previous = positions_[i - 1];
-    int columns[kMaxCandidates];
-    int count = 0;
-    for (; count < kMaxCandidates && current.candidates[count].tag != -1;
-         ++count) {
-      Slot& slot = current.candidates[count];
-      const int c = context.TransitionIndex(slot.tag);
-      columns[count] = c;
+    const Slot* from = previous->candidates;
+    const int previousCount = previous->count;
+    for (int s = 0; s < current.count; ++s) {
+      Slot& slot = current.candidates[s];
+      const int c = slot.column;
+      // Every loaded position has a candidate; should one have none, the
+      // slot keeps its cost and points to the first slot.
       double best = 0;
-      int bestSlot = -1;
-      for (int k = 0; k < previousCount; ++k) {
-        const double transition =
-            rows[k] == nullptr || c < 0 ? floor : rows[k][c];
-        const double v = previous.candidates[k].cost - transition;
+      int bestSlot = 0;
+      if (previousCount > 0) {
+        best = from[0].cost - rows[0][c];
         // Ties keep the earlier slot.
-        if (bestSlot < 0 || v < best) {
-          best = v;
-          bestSlot = k;
+        for (int k = 1; k < previousCount; ++k) {
+          const double v = from[k].cost - rows[k][c];
+          if (v < best) {
+            best = v;
+            bestSlot = k;
+          }
         }
       }
-      // Every loaded position has a candidate, so bestSlot is set; the
-      // guard only keeps the back-pointer inside the list.
-      if (bestSlot < 0) bestSlot = 0;
       slot.back = static_cast<signed char>(bestSlot);
       slot.cost += best;
     }
-    for (int j = 0; j < count; ++j) {
-      rows[j] = context.LogTransitionRow(columns[j]);
+    for (int s = 0; s < current.count; ++s) {
+      rows[s] = context.LogTransitionRow(current.candidates[s].column);
     }
-    previousCount = count;
+    previous = &current;
   }
 }
 

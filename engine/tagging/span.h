@@ -64,6 +64,7 @@ int DefaultRoles(TaggerKind kind, const char* word, DefaultRole* out);
 // found once for the taggers that all read the same items.
 struct ItemRecord {
   bool answered = false;  // false: the text is looked up in the dictionaries
+  int length = 0;  // of the text as the dictionaries look it up, in bytes
   const LexicalRecord* record = nullptr;
 };
 
@@ -150,6 +151,7 @@ class CSpan {
     int tag = -1;
     double cost = 0;
     signed char back = 0;
+    int column = 0;  // CContextStat::TransitionColumn(tag), once loaded
   };
   struct Position {
     // The word: its item's text when that is the whole word, else `own`.
@@ -158,6 +160,7 @@ class CSpan {
     char own[kWordTextBytes] = {};
     int startOffset = 0;
     Slot candidates[kMaxCandidates];
+    int count = 0;  // of the candidates, the end mark not counted
     int bestTag = -1;
     // Whether `record` holds the records' answer for the word
     // (FindRecord), found once for every use.
@@ -189,16 +192,23 @@ class CSpan {
   // - 1 at most), pointing to `text` when that holds the word as it is.
   // The first `n` bytes of `text` hold no zero byte.
   void SetWord(int j, const char* text, std::size_t n);
+  // SetWord of a text that does not end after `n` bytes: a copy.
+  void CopyWord(int j, const char* text, std::size_t n);
   // Position j's word as the dictionaries look it up.
   std::string_view LookupWord(int j) const {
     return std::string_view(positions_[j].word,
                             static_cast<std::size_t>(positions_[j].length));
   }
   // std::log(F(role::kOther) + 1.0 + n), the same value, remembered for
-  // the frequency it was computed with.
+  // the frequency it was computed with, which ResetSentence reads.
   double LogOtherFrequency(int n);
+  // Forgets the remembered values when F(role::kOther) has changed.
+  void ReadOtherFrequency();
   int AddDefaultCandidates(int j);
   void SetSingleCandidate(int j, int tag, double cost);
+  // Ends position j's list after `count` candidates and gives them their
+  // transition columns.
+  void CloseCandidates(int j, int count);
   void WriteBack(WordItem* items, int first,
                  const CDictionary& coreDictionary);
   void CarryToNextSegment();

@@ -1,5 +1,6 @@
 #include "engine/lexicon/context_stat.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,31 @@ TEST_F(ContextStatTest, TransitionScores) {
         << TagName(c.previous) << " " << TagName(c.current);
   }
   EXPECT_DOUBLE_EQ(stat_.TransitionScore(kTagN, kTagV), 0.46);
+}
+
+// The taggers' table by columns gives the very logarithms of the scores,
+// the unknown tags' (a column of its own) and the emptied statistics'
+// included.
+TEST_F(ContextStatTest, TransitionRowsHoldTheLogarithmsOfTheScores) {
+  const int tags[] = {kTagN, kTagV, kTagW, kTagM, -1};
+  auto expectRowsMatch = [&](const char* what) {
+    for (int previous : tags) {
+      for (int current : tags) {
+        const double expected =
+            std::log(stat_.TransitionScore(previous, current));
+        EXPECT_EQ(stat_.LogTransitionRow(stat_.TransitionColumn(previous))
+                      [stat_.TransitionColumn(current)],
+                  expected)
+            << what << " " << previous << " " << current;
+        EXPECT_EQ(stat_.LogTransitionScore(previous, current), expected);
+      }
+    }
+  };
+  expectRowsMatch("loaded");
+  EXPECT_EQ(stat_.TransitionColumn(kTagM), 3);
+  stat_.Clear();
+  EXPECT_EQ(stat_.TransitionColumn(kTagN), 0);
+  expectRowsMatch("cleared");
 }
 
 TEST_F(ContextStatTest, ClearedAndTableOnlyStatisticsAnswerNeutrally) {
