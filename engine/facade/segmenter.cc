@@ -14,12 +14,14 @@ CSegmenter::CSegmenter(ModelPtr model, uint16_t stageMask)
   posTagger_.kind = Pos;
   posTagger_.context.CopyFrom(model_->posContext());
   posTagger_.set_records(model_->wordRecords());
+  posTagger_.set_recordMemo(&recordMemo_);
   person_.ShareFrom(model_->person());
   translit_.ShareFrom(model_->translit());
   place_.ShareFrom(model_->place());
   for (CUnknowWord* recognizer : {&person_, &translit_, &place_}) {
     recognizer->roleTagger.set_records(model_->wordRecords());
     recognizer->roleTagger.set_itemRecords(&itemRecords_);
+    recognizer->roleTagger.set_recordMemo(&recordMemo_);
   }
 }
 
@@ -48,6 +50,7 @@ bool CSegmenter::SegmentSentence(const char* chunk) {
 
   const CModel& m = *model_;
   const CDictionary& core = m.coreDict();
+  if (m.wordRecords() != nullptr) recordMemo_.Reset(m.wordRecords());
   segment_.RoughSegment(sentence_, core, m.bigramDict(), kSmoothFactor);
   const bool names =
       (stageMask_ & (STAGE_PERSON | STAGE_TRANSLIT | STAGE_PLACE)) != 0;

@@ -130,6 +130,8 @@ class CSegmenter {
   PosTagScratch posScratch_;
   // The records of the items of the rough result the recognizers read.
   std::vector<ItemRecord> itemRecords_;
+  // The records every tagger of the sentence has found.
+  CRecordMemo recordMemo_;
   JointSettings joint_;
   std::vector<double> cellCosts_;  // the joint costs of the candidate net
   std::vector<uint8_t> fromWordNet_;  // per cell: merged from the word net

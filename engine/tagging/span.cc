@@ -225,7 +225,7 @@ void CSpan::FindItemRecords(const WordItem* items,
 bool CSpan::FindRecord(std::string_view text,
                        const LexicalRecord** record) const {
   if (records_ == nullptr || !CWordRecords::Answers(text)) return false;
-  *record = records_->Find(text);
+  *record = memo_ != nullptr ? memo_->Find(text) : records_->Find(text);
   return true;
 }
 
@@ -570,7 +570,17 @@ void CSpan::RunViterbi() {
     Position& current = positions_[i];
     const Slot* from = previous->candidates;
     const int previousCount = previous->count;
-    for (int s = 0; s < current.count; ++s) {
+    if (previousCount == 1) {
+      // The usual case: every candidate comes from the only previous one.
+      const double cost = from[0].cost;
+      const double* row = rows[0];
+      for (int s = 0; s < current.count; ++s) {
+        Slot& slot = current.candidates[s];
+        slot.back = 0;
+        slot.cost += cost - row[slot.column];
+      }
+    }
+    for (int s = 0; previousCount != 1 && s < current.count; ++s) {
       Slot& slot = current.candidates[s];
       const int c = slot.column;
       // Every loaded position has a candidate; should one have none, the

@@ -17,6 +17,7 @@
 #include "engine/lexicon/context_stat.h"
 #include "engine/lexicon/dictionary.h"
 #include "engine/segment/word_item.h"
+#include "engine/tagging/record_memo.h"
 #include "engine/tagging/word_records.h"
 
 namespace veldra {
@@ -142,6 +143,11 @@ class CSpan {
   void set_itemRecords(const std::vector<ItemRecord>* itemRecords) {
     itemRecords_ = itemRecords;
   }
+  // A memo of the records set with set_records, through which this tagger
+  // finds them: the taggers of one segmenter then find a text of the
+  // sentence once. Null (the default) finds every record in the records.
+  // `memo` must outlive its use.
+  void set_recordMemo(CRecordMemo* memo) { memo_ = memo; }
 
   TaggerKind kind = Pos;
   CContextStat context;
@@ -221,6 +227,7 @@ class CSpan {
   int foundCount_ = 0;
   const CWordRecords* records_ = nullptr;
   const std::vector<ItemRecord>* itemRecords_ = nullptr;
+  CRecordMemo* memo_ = nullptr;
   // LogOtherFrequency's values by n (NaN: not yet computed) and the
   // frequency they are for, once there is one.
   double otherLogs_[kMaxListedTags + 1] = {};

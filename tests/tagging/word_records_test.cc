@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/tagging/record_memo.h"
 #include "engine/tagging/roles.h"
 #include "engine/tagging/span.h"
 #include "engine/tagging/unknown_word.h"
@@ -112,7 +113,7 @@ TEST(WordRecordsTest, TaggersReadWhatTheyWouldLookUp) {
   for (int kind = Person; kind <= Transliteration; ++kind) {
     CSpan looked;
     CSpan recorded;
-    CSpan given;  // reads the items' records found beforehand
+    CSpan given;  // reads the items' records found beforehand, via a memo
     for (CSpan* span : {&looked, &recorded, &given}) {
       span->kind = static_cast<TaggerKind>(kind);
       span->context.CopyFrom(m.roles[kind - 1].roleTagger.context);
@@ -121,6 +122,8 @@ TEST(WordRecordsTest, TaggersReadWhatTheyWouldLookUp) {
     given.set_records(&m.records);
     std::vector<ItemRecord> itemRecords;
     given.set_itemRecords(&itemRecords);
+    CRecordMemo memo;
+    given.set_recordMemo(&memo);
     // Results of at most kMaxResultWords words, each ended by the marker.
     for (std::size_t at = 0; at < words.size(); at += 400) {
       std::vector<std::string> part(
@@ -128,6 +131,7 @@ TEST(WordRecordsTest, TaggersReadWhatTheyWouldLookUp) {
           words.begin() + std::min(words.size(), at + 400));
       part.push_back("末##末");
       ExpectSameSegments(looked, recorded, part, m, kind);
+      memo.Reset(&m.records);
       given.FindItemRecords(MakeItems(part).data(), &itemRecords);
       ASSERT_EQ(itemRecords.size(), part.size());
       ExpectSameSegments(looked, given, part, m, kind);
@@ -161,6 +165,8 @@ TEST(WordRecordsTest, PosTaggerReadsWhatItWouldLookUp) {
     span->context.CopyFrom(m.pos);
   }
   recorded.set_records(&m.records);
+  CRecordMemo memo;  // kept over the two passes of each result
+  recorded.set_recordMemo(&memo);
   int listed = 0;
   for (std::size_t at = 0; at < words.size(); at += 300) {
     std::vector<std::string> part = {"始##始"};
@@ -168,6 +174,7 @@ TEST(WordRecordsTest, PosTaggerReadsWhatItWouldLookUp) {
                 words.begin() + std::min(words.size(), at + 300));
     part.push_back("末##末");
     std::vector<WordItem> items = MakeItems(part);
+    memo.Reset(&m.records);
     for (std::size_t k = 0; k < part.size(); ++k) {
       const ItemKind& kind = kinds[(k + at / 300) % std::size(kinds)];
       items[k].tag = kind.tag;
@@ -185,6 +192,42 @@ TEST(WordRecordsTest, PosTaggerReadsWhatItWouldLookUp) {
   }
   // Dictionary candidates were read for many words.
   EXPECT_GT(listed, 1000);
+}
+
+// A memo answers as the records, for texts it keeps and for those beyond
+// what a sentence keeps, asked once or again, and tells apart texts whose
+// first and last eight bytes and length agree.
+TEST(WordRecordsTest, RecordMemoAnswersAsTheRecords) {
+  ShippedModels m;
+  LoadShipped(&m);
+  std::vector<std::string> words;
+  int twins = 0;
+  for (const std::string& word : WordsOfEveryShape(m)) {
+    words.push_back(word);
+    if (word.size() >= 17) {
+      // Byte 8 is in neither part the memo hashes.
+      words.push_back(word);
+      words.back()[8] ^= 1;
+      ++twins;
+    }
+  }
+  ASSERT_GT(twins, 0);
+  CRecordMemo memo;
+  constexpr std::size_t kSentence = CRecordMemo::kMaxTexts + 100;
+  int kept = 0;
+  for (std::size_t at = 0; at < words.size(); at += kSentence) {
+    memo.Reset(&m.records);
+    const std::size_t end = std::min(words.size(), at + kSentence);
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t k = at; k < end; ++k) {
+        if (!CWordRecords::Answers(words[k])) continue;
+        ASSERT_EQ(memo.Find(words[k]), m.records.Find(words[k]))
+            << words[k] << " round " << round;
+        kept += m.records.Find(words[k]) != nullptr;
+      }
+    }
+  }
+  EXPECT_GT(kept, 1000);
 }
 
 // The part-of-speech tagger's facts of a word's core tags, from its record,
