@@ -137,7 +137,7 @@ class CDictionary {
     if (!probe->started_) StartProbe(word, probe);
     *bucket = probe->bucket_;
     if (!probe->indexed_) return false;
-    const std::size_t prefixLength = *bucket == kDelimiterBucket ? 0 : 2;
+    const std::size_t prefixLength = StoredPrefixLength(*bucket);
     if (length < prefixLength) return false;
     const char* stored = word + prefixLength;
     const std::size_t storedLength = length - prefixLength;
@@ -157,6 +157,22 @@ class CDictionary {
     probe->walked_ = storedLength;
     *run = trie.Describe(probe->node_);
     return true;
+  }
+
+  // The prefix trie's node of the empty stored text of `bucket` when
+  // ProbeWord with a WordProbe walks that bucket through the trie, else
+  // CWordTrie::kNoNode. A caller holding its candidates as bytes walks them
+  // from there with trie() itself, with ProbeWord's answers.
+  std::uint32_t TrieRoot(int bucket) const {
+    return prefixIndex_ && bucket >= 0 && contents_->index.indexed(bucket) &&
+                   contents_->trie.covers(bucket)
+               ? CWordTrie::Root(bucket)
+               : CWordTrie::kNoNode;
+  }
+  const CWordTrie& trie() const { return contents_->trie; }
+  // The bytes of a bucket's first character that its stored texts omit.
+  static constexpr std::size_t StoredPrefixLength(int bucket) {
+    return bucket == kDelimiterBucket ? 0 : 2;
   }
 
   // Bucket of a word's first character, or -1 when it has none.

@@ -199,26 +199,109 @@ bool CSegGraph::BuildWordNet(const char* sentence,
   return complete;
 }
 
+bool CSegGraph::HasSpace(int k) const {
+  const char* text = atomBytes_.data() + atomStarts_[k];
+  return std::memchr(text, ' ', atomStarts_[k + 1] - atomStarts_[k]) !=
+         nullptr;
+}
+
+bool CSegGraph::EndsPeriodAfterNumber(int start, std::string_view word) const {
+  static const char kMonth[] = "月";
+  static const char kYear[] = "年";
+  static const char kPeriodChars[] = "末内中底前间初";
+  if (word.size() != 4 || start < 1 ||
+      (std::memcmp(word.data(), kYear, 2) != 0 &&
+       std::memcmp(word.data(), kMonth, 2) != 0)) {
+    return false;
+  }
+  const char last[3] = {word[2], word[3], '\0'};
+  return FindAligned(kPeriodChars, last) >= 0 &&
+         (IsArabicNumber(atomText(start - 1)) ||
+          IsChineseNumber(atomText(start - 1)));
+}
+
+int CSegGraph::BucketOfAtom(int k) const {
+  // A Chinese character's atom is that character alone, its bucket read
+  // from its bytes; other atoms go by their text, as the dictionary reads
+  // a word's first character.
+  if (atomKinds_[k] == Hanzi && atomLengths_[k] == 2) {
+    const unsigned b1 = static_cast<unsigned char>(atomTexts_[k][0]);
+    const unsigned b2 = static_cast<unsigned char>(atomTexts_[k][1]);
+    if (b2 < 0xA1 || b2 > 0xFE) return -1;
+    return static_cast<int>((b1 - 0xB0) * 94 + (b2 - 0xA1));
+  }
+  return CDictionary::BucketOf(atomText(k));
+}
+
+int CSegGraph::WalkWordCells(int start, const CDictionary& coreDictionary) {
+  const int count = static_cast<int>(atomCount_);
+  const int bucket = BucketOfAtom(start);
+  std::uint32_t node = coreDictionary.TrieRoot(bucket);
+  const int prefixLength =
+      static_cast<int>(CDictionary::StoredPrefixLength(bucket));
+  if (node == CWordTrie::kNoNode || atomLengths_[start] < prefixLength) {
+    return start + 1;
+  }
+  const CWordTrie& trie = coreDictionary.trie();
+  const char* bytes = atomBytes_.data();
+  int walked = atomStarts_[start] + prefixLength;
+  DictBucket entries;
+  bool haveEntries = false;
+  for (int end = start + 1; end <= count; ++end) {
+    const int to = atomStarts_[end];
+    trie.Walk(std::string_view(bytes + walked, to - walked), &node);
+    walked = to;
+    const WordRun run = trie.Describe(node);
+    if (run.count == 0 && !run.extends) return -1;
+    if (run.count > 0) {
+      if (!haveEntries) {
+        entries = coreDictionary.Bucket(bucket);
+        haveEntries = true;
+      }
+      const std::string_view word = AtomSpan(start, end);
+      if (EndsPeriodAfterNumber(start, word)) return -1;
+      const int n = std::min(run.count, kMaxListedWordTags);
+      long long sum = 0;
+      for (int t = 0; t < n; ++t) sum += entries[run.first + t].frequency;
+      const int wordTag = n == 1 ? entries[run.first].tag : 0;
+      wordNet_.SetCellViewing(start, end, static_cast<double>(sum), wordTag,
+                              word);
+    }
+    if (end == count) return -1;
+    // A candidate with a space in it goes to the trimming lookups.
+    if (HasSpace(end)) return end + 1;
+  }
+  return -1;
+}
+
 void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
   static const char kMonth[] = "月";
   static const char kMonthSuffix[] = "份";
-  static const char kYear[] = "年";
-  static const char kPeriodChars[] = "末内中底前间初";
   const int count = static_cast<int>(atomCount_);
 
-  char candidate[kCandidateBytes];
-  int length = atomLength(start);
-  std::memcpy(candidate, atomText(start), length + 1);
-  int end = start + 1;
   // 月份 is read as 月 over both atoms: the words from here span 份
   // without containing it.
-  if (std::strcmp(atomText(start), kMonth) == 0 && start + 1 < count &&
-      std::strcmp(atomText(start + 1), kMonthSuffix) == 0) {
+  const bool monthSuffix =
+      std::strcmp(atomText(start), kMonth) == 0 && start + 1 < count &&
+      std::strcmp(atomText(start + 1), kMonthSuffix) == 0;
+  int end = start + 1;
+  if (monthSuffix) {
     end = start + 2;
+  } else if (!HasSpace(start)) {
+    // Most candidates are walked through the prefix trie over the atoms'
+    // bytes; what is left goes on below from the candidate of [start, end).
+    end = WalkWordCells(start, coreDictionary);
+    if (end < 0) return;
   }
+  char candidate[kCandidateBytes];
+  const std::string_view first =
+      AtomSpan(start, monthSuffix ? start + 1 : end);
+  int length = static_cast<int>(first.size());
+  std::memcpy(candidate, first.data(), length);
+  candidate[length] = 0;
   // Whether the candidate is the text of atoms [start, end), which a cell
   // can view: not after 月份, nor once the lookup has trimmed it.
-  bool ofAtoms = end == start + 1;
+  bool ofAtoms = !monthSuffix;
   char word[kCandidateBytes];
   // A candidate with a space in it goes through the trimming lookups; any
   // other is answered by one probe of the prefix index when there is one.
@@ -262,13 +345,7 @@ void CSegGraph::AddWordCells(int start, const CDictionary& coreDictionary) {
     if (stored) {
       // After a number, 年 or 月 followed by one of 末内中底前间初 is not a
       // word (1998年底 is 1998年 and 底), and nothing longer from here is.
-      // The cheap tests of the candidate come first.
-      if (length == 4 && start >= 1 &&
-          (std::memcmp(candidate, kYear, 2) == 0 ||
-           std::memcmp(candidate, kMonth, 2) == 0) &&
-          FindAligned(kPeriodChars, candidate + 2) >= 0 &&
-          (IsArabicNumber(atomText(start - 1)) ||
-           IsChineseNumber(atomText(start - 1)))) {
+      if (EndsPeriodAfterNumber(start, std::string_view(candidate, length))) {
         return;
       }
       if (ofAtoms) {

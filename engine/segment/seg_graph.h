@@ -59,7 +59,20 @@ class CSegGraph {
   const CDynamicArray& wordNet() const { return wordNet_; }
 
  private:
+  // The dictionary words of the candidates starting at atom `start`.
   void AddWordCells(int start, const CDictionary& coreDictionary);
+  // Those of them found by walking the core dictionary's prefix trie over
+  // the atoms' bytes, for a start whose first atom holds no space: -1 when
+  // that found them all, else the end of the first candidate the general
+  // lookups must take (the first with a space in it, or the start's own
+  // when the trie does not cover its bucket).
+  int WalkWordCells(int start, const CDictionary& coreDictionary);
+  // CDictionary::BucketOf of atom k's text.
+  int BucketOfAtom(int k) const;
+  bool HasSpace(int k) const;
+  // Whether `word`, starting at atom `start`, is 年 or 月 followed by one
+  // of 末内中底前间初 right after a number: no word, nor any longer one.
+  bool EndsPeriodAfterNumber(int start, std::string_view word) const;
 
   std::vector<std::array<char, kAtomTextBytes>> atomTexts_;
   std::vector<int> atomLengths_;

@@ -146,22 +146,25 @@ std::vector<NetCell> Net(const CSegGraph& graph) {
   return out;
 }
 
-class WordNetTest : public testing::Test {
+// The words of the core dictionary the net tests read. Every test runs
+// with the plain dictionary (its lookups) and with the prefix index and
+// trie the model's core dictionary keeps (the walk over the atoms' bytes).
+const std::vector<WordRecord>& NetWords() {
+  static constexpr int kTagQ = TagHandle('q');
+  static const std::vector<WordRecord> words = {
+      {"中国", kTagNs, 120}, {"中国", kTagN, 30},  {"中国人", kTagN, 15},
+      {"国", kTagN, 40},     {"人", kTagN, 50},    {"人", kTagV, 1},
+      {"，", kTagW, 900},    {"，，", kTagW, 2},   {"月", kTagN, 70},
+      {"月份", kTagN, 12},   {"年", kTagQ, 80},    {"年底", kTagT, 9},
+      {"年底前", kTagT, 3}};
+  return words;
+}
+
+class WordNetTest : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    LoadWords({{"中国", kTagNs, 120},
-               {"中国", kTagN, 30},
-               {"中国人", kTagN, 15},
-               {"国", kTagN, 40},
-               {"人", kTagN, 50},
-               {"人", kTagV, 1},
-               {"，", kTagW, 900},
-               {"月", kTagN, 70},
-               {"月份", kTagN, 12},
-               {"年", kTagQ, 80},
-               {"年底", kTagT, 9},
-               {"年底前", kTagT, 3}},
-              dir_.File("core.dct"), &core_);
+    if (GetParam()) core_.IndexPrefixes();
+    LoadWords(NetWords(), dir_.File("core.dct"), &core_);
   }
   static constexpr int kTagQ = TagHandle('q');
   ScratchDir dir_;
@@ -169,7 +172,9 @@ class WordNetTest : public testing::Test {
   CSegGraph graph_;
 };
 
-TEST_F(WordNetTest, AtomsAndDictionaryWords) {
+INSTANTIATE_TEST_SUITE_P(PrefixIndex, WordNetTest, testing::Bool());
+
+TEST_P(WordNetTest, AtomsAndDictionaryWords) {
   ASSERT_TRUE(graph_.BuildWordNet((kBegin + "中国人，" + kEnd).c_str(), core_));
   EXPECT_EQ(Net(graph_),
             (std::vector<NetCell>{
@@ -184,7 +189,7 @@ TEST_F(WordNetTest, AtomsAndDictionaryWords) {
             }));
 }
 
-TEST_F(WordNetTest, PlaceholdersForNumbersAndStrings) {
+TEST_P(WordNetTest, PlaceholdersForNumbersAndStrings) {
   ASSERT_TRUE(graph_.BuildWordNet("12 12a ３ Ｘ ① ; あ", core_));
   // 12 and the space run together into one atom "12 " (a string, the
   // space is no digit); the others are separated by the run rule.
@@ -214,7 +219,7 @@ TEST_F(WordNetTest, PlaceholdersForNumbersAndStrings) {
                  }));
 }
 
-TEST_F(WordNetTest, YearAndMonthRule) {
+TEST_P(WordNetTest, YearAndMonthRule) {
   // After a number, 年底 is not offered, nor anything longer from 年.
   ASSERT_TRUE(graph_.BuildWordNet("1998年底前", core_));
   std::vector<NetCell> net = Net(graph_);
@@ -230,7 +235,7 @@ TEST_F(WordNetTest, YearAndMonthRule) {
   EXPECT_EQ(graph_.wordNet().size(), 3u);
 }
 
-TEST_F(WordNetTest, MonthSuffixIsCoveredButNotRead) {
+TEST_P(WordNetTest, MonthSuffixIsCoveredButNotRead) {
   ASSERT_TRUE(graph_.BuildWordNet("月份", core_));
   EXPECT_EQ(Net(graph_), (std::vector<NetCell>{
                              {0, 1, 0, 0, "月"},         // keeps value 0, tag 0
@@ -239,7 +244,7 @@ TEST_F(WordNetTest, MonthSuffixIsCoveredButNotRead) {
                          }));
 }
 
-TEST_F(WordNetTest, TrailingSpacesAreTrimmedFromTheCandidate) {
+TEST_P(WordNetTest, TrailingSpacesAreTrimmedFromTheCandidate) {
   // "中" then the atom " " (a space run): the candidate "中 " is looked up
   // as "中" and goes on as "中国", a word over all three atoms.
   ASSERT_TRUE(graph_.BuildWordNet("中 国", core_));
@@ -249,6 +254,44 @@ TEST_F(WordNetTest, TrailingSpacesAreTrimmedFromTheCandidate) {
                              {1, 2, 0, kTagStringClass, "未##串"},
                              {2, 3, 40, kTagN, "国"},
                          }));
+}
+
+TEST(WordNetWalkTest, PrefixTrieAgreesWithTheLookups) {
+  // The trie's walk hands a candidate with a space in it, and a start it
+  // does not cover, to the lookups, which trim it; both nets are the same.
+  ScratchDir dir;
+  CDictionary plain;
+  CDictionary indexed;
+  indexed.IndexPrefixes();
+  LoadWords(NetWords(), dir.File("plain.dct"), &plain);
+  LoadWords(NetWords(), dir.File("indexed.dct"), &indexed);
+  const std::string kLoneLead(1, '\xB0');
+  for (const std::string& sentence :
+       {kBegin + "中国人，，" + kEnd, std::string("中国 人"),
+        std::string("中 国人"), std::string("中国  人"),
+        std::string("月份中国"), std::string("三年底前"),
+        std::string("，， ，"), std::string("ab中国x人"),
+        "中国" + kLoneLead, kLoneLead + "中国"}) {
+    CSegGraph byLookups;
+    CSegGraph byWalk;
+    byLookups.BuildWordNet(sentence.c_str(), plain);
+    byWalk.BuildWordNet(sentence.c_str(), indexed);
+    EXPECT_EQ(Net(byWalk), Net(byLookups)) << sentence;
+  }
+  CSegGraph graph;
+  graph.BuildWordNet("中国 人", indexed);
+  // "中国 " is trimmed to 中国 (a cell of its own text over the space) and
+  // goes on as 中国人.
+  EXPECT_EQ(Net(graph), (std::vector<NetCell>{
+                            {0, 1, 0, 0, "中"},
+                            {0, 2, 150, 0, "中国"},
+                            {0, 3, 150, 0, "中国"},
+                            {0, 4, 15, kTagN, "中国人"},
+                            {1, 2, 40, kTagN, "国"},
+                            {1, 3, 40, kTagN, "国"},
+                            {2, 3, 0, kTagStringClass, "未##串"},
+                            {3, 4, 51, 0, "人"},
+                        }));
 }
 
 }  // namespace
