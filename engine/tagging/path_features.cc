@@ -224,9 +224,12 @@ void PathCellFeatures(const CDynamicArray& net, int atomCount,
                                CWordFormation::EndLogProbability(lattice, a));
     }
   }
-  // Room for every cell's features, written in place and cut to size after.
+  // Room for every cell's features, written in place; the buffer only
+  // grows, so that a sentence does not clear what it will overwrite.
   out->first.resize(cells.size() + 1);
-  out->features.resize(cells.size() * kMaxCellFeatures);
+  if (out->features.size() < cells.size() * kMaxCellFeatures) {
+    out->features.resize(cells.size() * kMaxCellFeatures);
+  }
   CellFeature* const begin = out->features.data();
   CellFeature* at = begin;
   auto add = [&at](int index, double value) {
@@ -271,7 +274,6 @@ void PathCellFeatures(const CDynamicArray& net, int atomCount,
     }
     out->first[k + 1] = static_cast<int>(at - begin);
   }
-  out->features.resize(static_cast<std::size_t>(at - begin));
 }
 
 void PathCellKeys(const CDynamicArray& net, const CSegGraph& atoms,
@@ -283,9 +285,11 @@ void PathCellKeys(const CDynamicArray& net, const CSegGraph& atoms,
       spanLogProbabilities->size() != cells.size()) {
     spanLogProbabilities = nullptr;
   }
-  // Room for every cell's keys, written in place and cut to size after.
+  // Room for every cell's keys, written in place; the buffer only grows.
   out->firstKey.resize(cells.size() + 1);
-  out->keys.resize(cells.size() * kMaxCellKeys);
+  if (out->keys.size() < cells.size() * kMaxCellKeys) {
+    out->keys.resize(cells.size() * kMaxCellKeys);
+  }
   uint64_t* const begin = out->keys.data();
   uint64_t* at = begin;
   out->firstKey[0] = 0;
@@ -315,7 +319,6 @@ void PathCellKeys(const CDynamicArray& net, const CSegGraph& atoms,
     }
     out->firstKey[k + 1] = static_cast<int>(at - begin);
   }
-  out->keys.resize(static_cast<std::size_t>(at - begin));
 }
 
 std::string PathWeightName(int index) {

@@ -60,7 +60,9 @@ struct CellFeature {
 };
 
 // The features of every cell of a net: cell k's are
-// features[first[k] .. first[k + 1]). The sentence markers have none.
+// features[first[k] .. first[k + 1]). The sentence markers have none. The
+// buffers features and keys are kept from sentence to sentence: past the
+// last cell's end they hold what an earlier sentence left.
 struct PathFeatureScratch {
   std::vector<int> first;
   std::vector<CellFeature> features;

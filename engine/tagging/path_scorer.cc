@@ -249,7 +249,8 @@ void CPathScorer::Costs(const PathFeatureScratch& features,
   // The table is megabytes and its slots are met at random: each key's
   // slot is fetched a few keys ahead of its lookup.
   constexpr std::size_t kFetchAhead = 8;
-  const std::size_t keyCount = keyed ? features.keys.size() : 0;
+  const std::size_t keyCount =
+      keyed ? static_cast<std::size_t>(features.firstKey[cells]) : 0;
   for (std::size_t i = 0; i < kFetchAhead && i < keyCount; ++i) {
     lexical_->Prefetch(features.keys[i]);
   }
