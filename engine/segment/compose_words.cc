@@ -23,6 +23,13 @@ constexpr std::size_t kMaxText = kWordTextBytes - 1;  // 99 bytes
 
 inline bool HighByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
+// Whether two texts hold the same bytes: most texts compared here view the
+// same bytes (a path word and the cell that views its atoms).
+inline bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         (a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 }  // namespace
 
 std::string_view CSegment::WordText(int s, int e) const {
@@ -115,8 +122,9 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
       // alone, as the number rule would leave it.
       ++i;
       const Cell* same =
-          pathCell != nullptr && pathCell->text == pathWords_[i - 1] ? pathCell
-                                                                     : nullptr;
+          pathCell != nullptr && SameText(pathCell->text, pathWords_[i - 1])
+              ? pathCell
+              : nullptr;
       // Path words view the atoms, which outlive the candidate net's cells
       // (the net is cleared before the next sentence's words are composed).
       candidateNet.SetCellViewing(
@@ -187,7 +195,8 @@ bool CSegment::ComposePath(const std::vector<int>& path, int r,
     // has its word id.
     const int col = at(i);
     if (col > s) {
-      const int wordId = pathCell != nullptr && pathCell->text == candidateText
+      const int wordId = pathCell != nullptr &&
+                                 SameText(pathCell->text, candidateText)
                              ? pathCell->wordId
                              : kUnknownWordId;
       candidateNet.SetCell(s, col, item.weight, item.tag, candidateText,

@@ -66,13 +66,6 @@ bool PassesMergeTest(const std::string& text) {
 
 }  // namespace
 
-bool MayStartNumber(std::string_view word) {
-  // The test reads the first two bytes of a zero-terminated text.
-  const char head[3] = {word.empty() ? '\0' : word[0],
-                        word.size() > 1 ? word[1] : '\0', '\0'};
-  return MayReadAsNumber(head);
-}
-
 NumberItem ReadNumberItem(const std::vector<std::string>& words,
                           std::size_t first, bool afterNumber,
                           std::string_view firstAtom) {

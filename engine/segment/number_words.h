@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/text/gbk.h"
+
 namespace veldra {
 
 enum class NumberItemKind {
@@ -51,8 +53,14 @@ NumberItem ReadNumberItem(const std::vector<std::string>& words,
                           std::string_view firstAtom);
 
 // MayReadAsNumber (engine/text/gbk.h) of a word given as a view: whether
-// a number may start with it.
-bool MayStartNumber(std::string_view word);
+// a number may start with it. Inline: word generation asks it of every
+// path word.
+inline bool MayStartNumber(std::string_view word) {
+  // The test reads the first two bytes of a zero-terminated text.
+  const char head[3] = {word.empty() ? '\0' : word[0],
+                        word.size() > 1 ? word[1] : '\0', '\0'};
+  return MayReadAsNumber(head);
+}
 
 // Whether 年 after the numeral `text` makes a year: 1998, 98 (not 12),
 // １９９８, ５６, 一九九八, 二千零一, 千, 甲子.

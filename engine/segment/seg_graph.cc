@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/text/char_kind.h"
 #include "engine/text/class_words.h"
 #include "engine/text/gbk.h"
 #include "engine/text/tag_handle.h"
@@ -61,6 +62,7 @@ bool CSegGraph::SplitAtoms(const char* sentence) {
     std::memcpy(atomTexts_[0].data(), kBeginMarker, kMarkerBytes + 1);
     atomLengths_[0] = kMarkerBytes;
     atomKinds_[0] = SentenceBegin;
+    atomStarts_[0] = 0;
     atomCount_ = 1;
     pos = kMarkerBytes;
   }
@@ -79,10 +81,9 @@ bool CSegGraph::SplitAtoms(const char* sentence) {
     return CharBytes(sentence, at < textEnd ? textEnd : length, at);
   };
   // The kind of the character at `at`, judged on its own bytes.
-  auto charKind = [&](int at) {
-    const char ch[3] = {sentence[at],
-                        charBytes(at) == 2 ? sentence[at + 1] : '\0', '\0'};
-    return CharKind(ch);
+  auto charKind = [&](int at, int bytes) {
+    return CharKindOf(Byte(sentence, at),
+                      bytes == 2 ? Byte(sentence, at + 1) : 0);
   };
 
   int open = 0;  // bytes of the atom being built
@@ -99,6 +100,9 @@ bool CSegGraph::SplitAtoms(const char* sentence) {
         truncated_ = true;
         pos = finalMarker;
       }
+      // Where the atom begins in the sentence, which holds the atoms' bytes
+      // one after another unless text is dropped.
+      atomStarts_[atomCount_] = pos;
       // The closing marker is the end marker; the same text inside the
       // sentence is the sentence's own.
       if ((finalMarker < 0 || pos == finalMarker) &&
@@ -115,14 +119,15 @@ bool CSegGraph::SplitAtoms(const char* sentence) {
     }
     char* text = atomTexts_[atomCount_].data();
     const int n = charBytes(pos);
-    int kind = charKind(pos);
+    int kind = charKind(pos, n);
     // A point before a digit belongs to the number that follows.
     if (sentence[pos] == '.' &&
         (IsDigitByte(Byte(sentence, pos + 1)) ||
          IsFullwidthDigitAt(sentence, length, pos + 1))) {
       kind = FullwidthDigit;
     }
-    std::memcpy(text + open, sentence + pos, n);
+    text[open] = sentence[pos];
+    if (n == 2) text[open + 1] = sentence[pos + 1];
     open += n;
     pos += n;
     atomKinds_[atomCount_] = kind;
@@ -132,8 +137,10 @@ bool CSegGraph::SplitAtoms(const char* sentence) {
         kind == FullwidthDigit) {
       // A run of one kind continues while its atom stays within 99 bytes;
       // a longer run is cut into several atoms.
-      keepOpen = pos < length && charKind(pos) == kind &&
-                 open + charBytes(pos) <= kMaxAtomBytes;
+      if (pos < length) {
+        const int next = charBytes(pos);
+        keepOpen = charKind(pos, next) == kind && open + next <= kMaxAtomBytes;
+      }
     }
     if (!keepOpen) {
       text[open] = 0;
@@ -142,13 +149,19 @@ bool CSegGraph::SplitAtoms(const char* sentence) {
       open = 0;
     }
   }
+  if (!truncated_) {
+    // Every byte went into an atom, in order.
+    atomBytes_.assign(sentence, length);
+    atomStarts_[atomCount_] = length;
+    return true;
+  }
   atomBytes_.clear();
   for (unsigned k = 0; k < atomCount_; ++k) {
     atomStarts_[k] = static_cast<int>(atomBytes_.size());
     atomBytes_.append(atomTexts_[k].data(), atomLengths_[k]);
   }
   atomStarts_[atomCount_] = static_cast<int>(atomBytes_.size());
-  return !truncated_;
+  return false;
 }
 
 bool CSegGraph::BuildWordNet(const char* sentence,

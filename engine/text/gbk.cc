@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/text/char_kind.h"
+
 namespace veldra {
 
 // The sets are written in UTF-8 here and compiled to GBK bytes.
@@ -44,8 +46,6 @@ const char kTransliterationSet3[] =
     "尼契钦丘桑沙舍泰图瓦万雅卓兹";
 
 namespace {
-
-constexpr char kAsciiDelimiters[] = "\"!,.?()[]{}+=";
 
 // Membership of one- and two-byte needles in a set string, tabled once so
 // that a test costs a bit lookup instead of a strstr over the set. Built
@@ -192,26 +192,9 @@ void SkipDigits(const char* text, int length, int* i) {
 }  // namespace
 
 int CharKind(const char* text) {
-  unsigned b1 = Byte(text, 0);
-  if (b1 < 0x80) {
-    if (b1 != 0 && std::memchr(kAsciiDelimiters, static_cast<int>(b1),
-                               sizeof(kAsciiDelimiters) - 1) != nullptr) {
-      return Delimiter;
-    }
-    return SingleByte;
-  }
-  if (b1 == 0xA2) return NumberingSymbol;
-  if (b1 == 0xA3) {
-    unsigned b2 = Byte(text, 1);
-    if (b2 >= 0xB0 && b2 <= 0xB9) return FullwidthDigit;
-    if ((b2 >= 0xC1 && b2 <= 0xDA) || (b2 >= 0xE1 && b2 <= 0xFA)) {
-      return FullwidthLetter;
-    }
-    return Delimiter;
-  }
-  if (b1 == 0xA1) return Delimiter;
-  if (b1 >= 0xB0 && b1 <= 0xF7) return Hanzi;
-  return OtherChar;
+  const unsigned b1 = Byte(text, 0);
+  // Only the row of fullwidth forms reads the second byte.
+  return CharKindOf(b1, b1 == 0xA3 ? Byte(text, 1) : 0);
 }
 
 int FindAligned(const char* haystack, const char* needle) {
