@@ -119,7 +119,9 @@ bool CSegmenter::SegmentSentence(const char* chunk) {
   if ((stageMask_ & STAGE_TAGGER) && segment_.resultCount > 0) {
     // Only the best result: the ranking has used the hidden-Markov tags.
     m.posTagger().TagResult(ranked_[0].data(), core, m.wordRecords(),
-                            kNameTagMargin, &posScratch_);
+                            kNameTagMargin, &posScratch_,
+                            m.wordRecords() != nullptr ? &recordMemo_
+                                                       : nullptr);
   }
   return true;
 }

@@ -603,6 +603,7 @@ void CPosTagger::FindQueued(PosTagScratch* scratch) const {
 void CPosTagger::DescribeWords(const WordItem* items, int first, int last,
                                const CDictionary& dictionary,
                                const CWordRecords* records,
+                               CRecordMemo* memo,
                                PosTagScratch* scratch) const {
   const Model& model = *data_;
   if (scratch->seenModel != data_) {
@@ -620,7 +621,7 @@ void CPosTagger::DescribeWords(const WordItem* items, int first, int last,
   scratch->into.clear();
   for (int k = first; k < last; ++k) {
     const std::string_view text = LookupText(items[k].text);
-    const PosTagFacts tags = LookUpTags(text, dictionary, records);
+    const PosTagFacts tags = LookUpTags(text, dictionary, records, memo);
     PosWordLookups& word = described[k - first + 2];
     const int slot =
         text.size() <= kPosSeenTextBytes ? SeenSlot(text) : -1;
@@ -669,9 +670,11 @@ int CPosTagger::Choose(const int32_t* scores, int keepTag,
 
 PosTagFacts CPosTagger::LookUpTags(std::string_view text,
                                    const CDictionary& dictionary,
-                                   const CWordRecords* records) {
+                                   const CWordRecords* records,
+                                   CRecordMemo* memo) {
   if (records != nullptr && CWordRecords::Answers(text)) {
-    const LexicalRecord* record = records->Find(text);
+    const LexicalRecord* record =
+        memo != nullptr ? memo->Find(text) : records->Find(text);
     return record == nullptr ? PosTagFacts{} : records->posTags(*record);
   }
   int tags[kMaxPosDictionaryTags];
@@ -683,7 +686,7 @@ PosTagFacts CPosTagger::LookUpTags(std::string_view text,
 
 void CPosTagger::TagResult(WordItem* items, const CDictionary& dictionary,
                            const CWordRecords* records, double nameMargin,
-                           PosTagScratch* scratch) const {
+                           PosTagScratch* scratch, CRecordMemo* memo) const {
   if (empty()) return;
   int n = 0;
   while (n < kResultItems && items[n].text[0] != '\0') ++n;
@@ -693,7 +696,7 @@ void CPosTagger::TagResult(WordItem* items, const CDictionary& dictionary,
       n > first && std::strcmp(items[n - 1].text, kEndMarker) == 0 ? n - 1 : n;
   if (last <= first) return;
   const int words = last - first;
-  DescribeWords(items, first, last, dictionary, records, scratch);
+  DescribeWords(items, first, last, dictionary, records, memo, scratch);
   const std::vector<PosWordLookups>& described = scratch->words;
   std::vector<PosWordFacts>& padded = scratch->padded;
   padded.clear();

@@ -23,6 +23,7 @@
 #include "engine/lexicon/table_file.h"
 #include "engine/segment/word_item.h"
 #include "engine/tagging/pos_features.h"
+#include "engine/tagging/record_memo.h"
 #include "engine/tagging/word_records.h"
 
 namespace veldra {
@@ -109,14 +110,15 @@ class CPosTagger {
   // Tags the words of `items` (a result: "始##始", the words, "末##末", an
   // empty text) with the model, reading each word's dictionary tags from
   // `records` (the word records of `dictionary`; null: looked up in
-  // `dictionary`). A
+  // `dictionary`), through `memo` when it is given (a memo Reset on
+  // `records`: the sentence's taggers have asked for most words). A
   // word whose tag is a person or place name (nr, ns, or their class tags)
   // that the dictionary does not list for it, a name a recognizer found,
   // keeps that tag unless the model prefers another by at least
   // `nameMargin` score units. Without a model nothing changes.
   void TagResult(WordItem* items, const CDictionary& dictionary,
                  const CWordRecords* records, double nameMargin,
-                 PosTagScratch* scratch) const;
+                 PosTagScratch* scratch, CRecordMemo* memo = nullptr) const;
 
  private:
   // A slot of the table over the feature keys: the key's low 32 bits
@@ -181,7 +183,8 @@ class CPosTagger {
   // The facts of the dictionary's tags of `text`.
   static PosTagFacts LookUpTags(std::string_view text,
                                 const CDictionary& dictionary,
-                                const CWordRecords* records);
+                                const CWordRecords* records,
+                                CRecordMemo* memo);
   int Choose(const int32_t* scores, int keepTag, double nameMargin) const;
   // Adds the weights Find gave to scores[0 .. width - 1].
   void AddFound(const uint32_t* found, int count, int32_t* scores) const;
@@ -190,7 +193,7 @@ class CPosTagger {
   // with the paddings around them, into scratch->words.
   void DescribeWords(const WordItem* items, int first, int last,
                      const CDictionary& dictionary,
-                     const CWordRecords* records,
+                     const CWordRecords* records, CRecordMemo* memo,
                      PosTagScratch* scratch) const;
   // Makes the lookups of scratch->keys into scratch->into, the slots of
   // those a few on fetched while one is read.
