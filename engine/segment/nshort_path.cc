@@ -6,14 +6,38 @@
 
 namespace veldra {
 
+namespace {
+
+// The two kinds of edge lists the search reads: a column-first graph's
+// cells (row -> col) and CNShortPath::Edge.
+unsigned EdgeFrom(const Cell& cell) { return cell.row; }
+unsigned EdgeTo(const Cell& cell) { return cell.col; }
+double EdgeWeight(const Cell& cell) { return cell.value; }
+unsigned EdgeFrom(const CNShortPath::Edge& edge) { return edge.from; }
+unsigned EdgeTo(const CNShortPath::Edge& edge) { return edge.to; }
+double EdgeWeight(const CNShortPath::Edge& edge) { return edge.weight; }
+
+}  // namespace
+
 CNShortPath::CNShortPath(const CDynamicArray& graph, unsigned rankCount)
-    : graph_(graph), rankCount_(std::max(rankCount, 1u)), vertexCount_(0) {
+    : graph_(&graph), rankCount_(std::max(rankCount, 1u)), vertexCount_(0) {
   Reset();
 }
 
+CNShortPath::CNShortPath(unsigned rankCount)
+    : graph_(nullptr), rankCount_(std::max(rankCount, 1u)), vertexCount_(0) {
+  ResetFor(0);
+}
+
 void CNShortPath::Reset() {
+  ResetFor(graph_ == nullptr
+               ? 0
+               : std::max(graph_->maxCol(), graph_->maxRow()) + 1);
+}
+
+void CNShortPath::ResetFor(unsigned vertexCount) {
   pathCount_ = 0;
-  vertexCount_ = std::max(graph_.maxCol(), graph_.maxRow()) + 1;
+  vertexCount_ = vertexCount;
   const std::size_t slots =
       static_cast<std::size_t>(vertexCount_) * rankCount_;
   if (predecessors_.size() < slots) predecessors_.resize(slots);
@@ -25,28 +49,42 @@ void CNShortPath::Reset() {
 CNShortPath::~CNShortPath() = default;
 
 bool CNShortPath::Search() {
-  if (vertexCount_ <= 1) return true;
-  if (rankCount_ == 1 && SearchOneRank()) return true;
-  // The general search, from empty tables.
-  for (unsigned v = 0; v < vertexCount_; ++v) {
-    PredecessorQueue(v, 0).Clear();
-    bestWeights_[v] = kAbsentValue;
-    ranked_[v] = 0;
+  if (vertexCount_ <= 1 || graph_ == nullptr) return true;
+  if (rankCount_ == 1 && !graph_->rowFirst() &&
+      SearchOneRank(graph_->cells())) {
+    return true;
   }
   // The edges into a vertex are one run of the column-first list, by
   // ascending row. A row-first graph is brought into that order first.
   std::vector<Edge>& edges = edges_;
   edges.clear();
-  edges.reserve(graph_.size());
-  for (const Cell& cell : graph_.cells()) {
+  edges.reserve(graph_->size());
+  for (const Cell& cell : graph_->cells()) {
     edges.push_back(Edge{cell.row, cell.col, cell.value});
   }
-  if (graph_.rowFirst()) {
+  if (graph_->rowFirst()) {
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
       return a.to < b.to || (a.to == b.to && a.from < b.from);
     });
   }
+  SearchRanks(edges);
+  return true;
+}
 
+void CNShortPath::SearchEdges(const std::vector<Edge>& edges,
+                              unsigned vertexCount) {
+  ResetFor(vertexCount);
+  if (vertexCount_ <= 1) return;
+  if (rankCount_ == 1 && SearchOneRank(edges)) return;
+  SearchRanks(edges);
+}
+
+void CNShortPath::SearchRanks(const std::vector<Edge>& edges) {
+  for (unsigned v = 0; v < vertexCount_; ++v) {
+    PredecessorQueue(v, 0).Clear();
+    bestWeights_[v] = kAbsentValue;
+    ranked_[v] = 0;
+  }
   CQueue& candidates = candidates_;
   std::size_t next = 0;
   for (unsigned v = 1; v < vertexCount_; ++v) {
@@ -85,29 +123,26 @@ bool CNShortPath::Search() {
       PredecessorQueue(v, k).Push(from, rank, 0);
     }
   }
-  return true;
 }
 
-bool CNShortPath::SearchOneRank() {
-  if (graph_.rowFirst()) return false;
+template <typename EdgeList>
+bool CNShortPath::SearchOneRank(const EdgeList& edges) {
   // One rank: a vertex keeps its lightest weight and every predecessor that
   // reaches it with exactly that weight. The candidate list would pop them
   // lightest first, the latest edge first among equals, and push each onto
   // the predecessor stack: so the stack lists them by ascending vertex, and
   // the best weight is the latest edge's among the equal ones.
-  const std::vector<Cell>& edges = graph_.cells();
   std::vector<unsigned>& ties = ties_;
   std::size_t next = 0;
   for (unsigned v = 1; v < vertexCount_; ++v) {
-    while (next < edges.size() && edges[next].col < v) ++next;
+    while (next < edges.size() && EdgeTo(edges[next]) < v) ++next;
     ties.clear();
     double best = 0;
-    for (; next < edges.size() && edges[next].col == v; ++next) {
-      const Cell& edge = edges[next];
-      const unsigned u = edge.row;
+    for (; next < edges.size() && EdgeTo(edges[next]) == v; ++next) {
+      const unsigned u = EdgeFrom(edges[next]);
       if (u >= v || (u > 0 && ranked_[u] == 0)) continue;
-      const double weight =
-          u == 0 ? edge.value : edge.value + bestWeights_[u];
+      const double weight = u == 0 ? EdgeWeight(edges[next])
+                                   : EdgeWeight(edges[next]) + bestWeights_[u];
       // A NaN has no place in the order: the general search keeps the
       // list's own.
       if (std::isnan(weight)) return false;

@@ -8,7 +8,8 @@
 //
 // Calling order: construct, Search, CollectPaths; after the graph changed,
 // Reset, Search, CollectPaths again. The graph is read during Search only
-// and must outlive the object.
+// and must outlive the object. A graph may also be given as a list of edges
+// (SearchEdges, then CollectPaths), to an object built without a graph.
 //
 // Thread-safety: none; one owner at a time.
 #ifndef VELDRA_ENGINE_SEGMENT_NSHORT_PATH_H_
@@ -28,6 +29,8 @@ class CNShortPath {
   // Sizes the per-vertex tables from the graph's extent. `rankCount` is N;
   // the segmenter always uses 1.
   explicit CNShortPath(const CDynamicArray& graph, unsigned rankCount = 1);
+  // Without a graph: searches only through SearchEdges.
+  explicit CNShortPath(unsigned rankCount);
   virtual ~CNShortPath();
   CNShortPath(const CNShortPath&) = delete;
   CNShortPath& operator=(const CNShortPath&) = delete;
@@ -38,6 +41,18 @@ class CNShortPath {
   void Reset();
   // Fills the best weights and predecessor lists. Always true.
   bool Search();
+
+  // An edge from -> to of weight `weight`.
+  struct Edge {
+    unsigned from;
+    unsigned to;
+    double weight;
+  };
+  // Reset and Search over the graph of `vertexCount` vertices whose edges
+  // are `edges`, listed column-first (by `to`, then by `from`): the same
+  // weights, predecessors and order as over that graph in a column-first
+  // CDynamicArray. `edges` is read during the call only.
+  void SearchEdges(const std::vector<Edge>& edges, unsigned vertexCount);
   // Writes up to kMaxPaths paths into (*paths)[0..]: vertex numbers from 0
   // to the last vertex, ascending, followed by -1. Resizes *paths to
   // kMaxPaths buffers of at least vertexCount() + 1 entries, all -1 where no
@@ -63,16 +78,21 @@ class CNShortPath {
   }
 
  private:
-  // Search with one rank, straight from the column-first graph without
-  // the candidate list; false, the tables part filled, for a row-first
-  // graph or a NaN weight, which the general search takes.
-  bool SearchOneRank();
+  // Sizes and empties the tables for `vertexCount` vertices.
+  void ResetFor(unsigned vertexCount);
+  // Search with one rank over column-first `edges` (the graph's cells or
+  // a list of Edge) without the candidate list; false, the tables part
+  // filled, for a NaN weight, which the general search takes.
+  template <typename EdgeList>
+  bool SearchOneRank(const EdgeList& edges);
+  // The general search over column-first `edges`, from empty tables.
+  void SearchRanks(const std::vector<Edge>& edges);
   CQueue& PredecessorQueue(unsigned v, unsigned k) {
     return predecessors_[v * rankCount_ + k];
   }
 
   int pathCount_ = 0;
-  const CDynamicArray& graph_;
+  const CDynamicArray* graph_;  // null: SearchEdges only
   unsigned rankCount_;
   unsigned vertexCount_;
   // Indexed v * rankCount + k; the entries of vertex 0 are unused.
@@ -83,11 +103,6 @@ class CNShortPath {
   // rare words) is still a path.
   std::vector<unsigned> ranked_;
   // Search's working storage, kept between searches.
-  struct Edge {
-    unsigned from;
-    unsigned to;
-    double weight;
-  };
   std::vector<Edge> edges_;
   CQueue candidates_;
   std::vector<unsigned> ties_;  // SearchOneRank's lightest predecessors

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 
 namespace veldra {
@@ -22,6 +23,9 @@ const double kC1 = 1.0 - 1.0 / kFrequencyCeiling;
 
 // A cell's bigram id when its pairs go to the dictionary's key lookup.
 constexpr int kAskDictionary = -2;
+
+// A listed edge's pair count while the bigram table is still to be asked.
+constexpr int kProbePair = -1;
 
 // Two-byte texts whose bigram ids a segmenter remembers: first byte
 // 0x80-0xFF, any second byte.
@@ -43,8 +47,14 @@ bool CSegment::BuildBigramGraph(const CDictionary& bigramDictionary,
                                 const CDynamicArray& source,
                                 CDynamicArray* graph, double smoothing,
                                 const std::vector<double>* cellCosts) {
-  BuildGraph(bigramDictionary, coreDictionary, source, graph, smoothing,
-             cellCosts, false);
+  BuildGraph(bigramDictionary, coreDictionary, source, smoothing, cellCosts,
+             false);
+  graph->Clear();
+  const std::vector<Cell>& cells = source.cells();
+  for (const CNShortPath::Edge& edge : edges_) {
+    graph->AppendCell(static_cast<int>(edge.from), static_cast<int>(edge.to),
+                      edge.weight, cells[edge.from].tag);
+  }
   return true;
 }
 
@@ -60,14 +70,13 @@ void CSegment::BuildPassGraph(const CDictionary& bigramDictionary,
       }
     }
   }
-  BuildGraph(bigramDictionary, coreDictionary, *source, &graph_, smoothing,
-             cellCosts, bigramTable_ != nullptr);
+  BuildGraph(bigramDictionary, coreDictionary, *source, smoothing, cellCosts,
+             bigramTable_ != nullptr);
 }
 
 void CSegment::BuildGraph(const CDictionary& bigramDictionary,
                           const CDictionary& coreDictionary,
-                          const CDynamicArray& source, CDynamicArray* graph,
-                          double smoothing,
+                          const CDynamicArray& source, double smoothing,
                           const std::vector<double>* cellCosts,
                           bool cellIds) {
   const std::vector<Cell>& cells = source.cells();
@@ -75,7 +84,7 @@ void CSegment::BuildGraph(const CDictionary& bigramDictionary,
   wordKeys_.clear();
   wordKeys_.reserve(count);
   for (const Cell& cell : cells) wordKeys_.emplace_back(cell.row, cell.col);
-  graph->Clear();
+  edges_.clear();
   if (count == 0) return;
 
   // Prior frequency of every word: its value, or for a class word (negative
@@ -97,7 +106,7 @@ void CSegment::BuildGraph(const CDictionary& bigramDictionary,
   // Predecessors of a word B are the words A that end where B starts. The
   // words are listed by end atom (then by position: a counting sort keeps
   // the order of equal ends), so all of B's predecessors are one run, and
-  // the edges come out in column-first order: every SetCell appends. Only
+  // the edges come out in column-first order. Only
   // edges to a later word are made (a word at col <= row, which no net
   // holds, would otherwise lead to itself).
   std::vector<int>& byEnd = byEnd_;
@@ -114,66 +123,36 @@ void CSegment::BuildGraph(const CDictionary& bigramDictionary,
   for (int a = 0; a < count; ++a) byEnd[endCounts[cells[a].col]++] = a;
 
   LookUpBigramIds(cells, cellIds);
-  PrefetchPairs(cells, byEnd, endStarts);
-  std::vector<double>& unseenLogP = unseenLogP_;
+  ListEdges(bigramDictionary, cells, byEnd, endStarts);
+  std::vector<double>& unseenWeight = unseenWeight_;
   std::vector<std::uint8_t>& unseenKnown = unseenKnown_;
-  unseenLogP.resize(count);
+  unseenWeight.resize(count);
   unseenKnown.assign(count, 0);
-  char key[kMaxWordBytes];
-  for (int b = 0; b < count; ++b) {
-    const Cell& later = cells[b];
-    auto run = later.row < endStarts.size() ? byEnd.begin() +
-                                                  endStarts[later.row]
-                                            : byEnd.end();
-    for (; run != byEnd.end() && cells[*run].col == later.row && *run < b;
-         ++run) {
-      const int a = *run;
-      const Cell& earlier = cells[a];
-      // The pair's key is "A@B"; one that does not fit a word buffer is an
-      // absent bigram.
-      int pairFrequency = 0;
-      const std::size_t keyLength =
-          earlier.text.size() + 1 + later.text.size();
-      if (keyLength >= sizeof(key)) {
-        pairFrequency = 0;
-      } else if (bigramTable_ != nullptr && firstIds_[a] != kAskDictionary &&
-                 secondIds_[b] != kAskDictionary) {
-        // The filter answers most pairs never seen without a probe.
-        pairFrequency =
-            CBigramTable::MayHold(firstIds_[a], secondsOf_[a], secondIds_[b],
-                                  firstsOf_[b])
-                ? std::max(0, bigramTable_->PairFrequency(firstIds_[a],
-                                                          secondIds_[b]))
-                : 0;
-      } else {
-        std::memcpy(key, earlier.text.data(), earlier.text.size());
-        key[earlier.text.size()] = '@';
-        std::memcpy(key + earlier.text.size() + 1, later.text.data(),
-                    later.text.size());
-        key[keyLength] = 0;
-        // A negative stored count reads as no occurrence.
-        pairFrequency =
-            std::max(0, bigramDictionary.WordFrequencyOf(
-                            std::string_view(key, keyLength), kBigramTag));
-      }
+  for (std::size_t e = 0; e < edges_.size(); ++e) {
+    CNShortPath::Edge& edge = edges_[e];
+    const unsigned a = edge.from;
+    const Cell& earlier = cells[a];
+    // A negative stored count reads as no occurrence.
+    const int pairCount =
+        pairCounts_[e] == kProbePair
+            ? std::max(0, bigramTable_->PairFrequency(firstIds_[a],
+                                                      secondIds_[edge.to]))
+            : pairCounts_[e];
+    double weight = 0;
+    if (pairCount != 0) {
+      weight = EdgeWeight(earlier, EdgeLogP(prior[a], pairCount, smoothing),
+                          cellCosts, a);
+    } else if (unseenKnown[a]) {
+      weight = unseenWeight[a];
+    } else {
       // Most pairs were never seen: their probability depends on A alone,
       // so it is found once per word A.
-      const bool unseen = pairFrequency == 0;
-      double logP = 0;
-      if (unseen && unseenKnown[a]) {
-        logP = unseenLogP[a];
-      } else {
-        logP = EdgeLogP(prior[a], pairFrequency, smoothing);
-        if (unseen) {
-          unseenLogP[a] = logP;
-          unseenKnown[a] = 1;
-        }
-      }
-      double weight = -logP;
-      if (earlier.tag < 0) weight = earlier.value - logP;
-      if (cellCosts != nullptr) weight += (*cellCosts)[a];
-      graph->AppendCell(a, b, weight, earlier.tag);
+      weight = EdgeWeight(earlier, EdgeLogP(prior[a], 0, smoothing),
+                          cellCosts, a);
+      unseenWeight[a] = weight;
+      unseenKnown[a] = 1;
     }
+    edge.weight = weight;
   }
 }
 
@@ -228,21 +207,52 @@ void CSegment::LookUpBigramIds(const std::vector<Cell>& cells, bool cellIds) {
   }
 }
 
-void CSegment::PrefetchPairs(const std::vector<Cell>& cells,
-                             const std::vector<int>& byEnd,
-                             const std::vector<int>& endStarts) const {
-  if (bigramTable_ == nullptr) return;
+void CSegment::ListEdges(const CDictionary& bigramDictionary,
+                         const std::vector<Cell>& cells,
+                         const std::vector<int>& byEnd,
+                         const std::vector<int>& endStarts) {
+  edges_.clear();
+  pairCounts_.clear();
   const int count = static_cast<int>(cells.size());
+  char key[kMaxWordBytes];
   for (int b = 0; b < count; ++b) {
-    const unsigned row = cells[b].row;
-    if (row >= endStarts.size() || secondIds_[b] < 0) continue;
-    for (auto run = byEnd.begin() + endStarts[row];
-         run != byEnd.end() && cells[*run].col == row && *run < b; ++run) {
+    const Cell& later = cells[b];
+    if (later.row >= endStarts.size()) continue;
+    // The pairs go to the table unless their key would be trimmed.
+    const bool secondById =
+        bigramTable_ != nullptr && secondIds_[b] != kAskDictionary;
+    for (auto run = byEnd.begin() + endStarts[later.row];
+         run != byEnd.end() && cells[*run].col == later.row && *run < b;
+         ++run) {
       const int a = *run;
-      if (CBigramTable::MayHold(firstIds_[a], secondsOf_[a], secondIds_[b],
-                                firstsOf_[b])) {
-        bigramTable_->PrefetchPair(firstIds_[a], secondIds_[b]);
+      const Cell& earlier = cells[a];
+      // The pair's key is "A@B"; one that does not fit a word buffer is an
+      // absent bigram.
+      int pairCount = 0;
+      const std::size_t keyLength =
+          earlier.text.size() + 1 + later.text.size();
+      if (keyLength >= sizeof(key)) {
+        pairCount = 0;
+      } else if (secondById && firstIds_[a] != kAskDictionary) {
+        // The filter answers most pairs never seen without a probe.
+        if (CBigramTable::MayHold(firstIds_[a], secondsOf_[a], secondIds_[b],
+                                  firstsOf_[b])) {
+          bigramTable_->PrefetchPair(firstIds_[a], secondIds_[b]);
+          pairCount = kProbePair;
+        }
+      } else {
+        std::memcpy(key, earlier.text.data(), earlier.text.size());
+        key[earlier.text.size()] = '@';
+        std::memcpy(key + earlier.text.size() + 1, later.text.data(),
+                    later.text.size());
+        key[keyLength] = 0;
+        pairCount =
+            std::max(0, bigramDictionary.WordFrequencyOf(
+                            std::string_view(key, keyLength), kBigramTag));
       }
+      edges_.push_back(CNShortPath::Edge{static_cast<unsigned>(a),
+                                         static_cast<unsigned>(b), 0});
+      pairCounts_.push_back(pairCount);
     }
   }
 }
@@ -268,8 +278,9 @@ bool CSegment::MapPathToAtoms(std::vector<int>* path) const {
 }
 
 void CSegment::FindPaths() {
-  search_.Reset();
-  search_.Search();
+  // The graph's vertices: up to its last edge's later word (column-first,
+  // the largest), or vertex 0 alone.
+  search_.SearchEdges(edges_, edges_.empty() ? 1 : edges_.back().to + 1);
   search_.CollectPaths(&paths_, &resultCount);
 }
 
@@ -307,8 +318,11 @@ bool CSegment::RefineSegment(const CDictionary& bigramDictionary,
   BuildPassGraph(bigramDictionary, coreDictionary, &candidateNet, smoothing,
                  cellCosts);
   FindPaths();
-  // From here on the words are looked up among the candidates.
-  segGraph.wordNet().CopyFrom(candidateNet);
+  // From here on the words are looked up among the candidates: the
+  // candidate net becomes the word net (its cells and the blocks of its
+  // texts move, no text is copied), and the word net's storage serves the
+  // candidates to come.
+  std::swap(segGraph.wordNet(), candidateNet);
   candidateNet.Clear();
   ComposeResults();
   return true;

@@ -128,35 +128,47 @@ class CSegment {
     double weight = 0;
   };
 
-  // The bigram graph of a pass over its own net: the cells' word ids are
-  // looked up where unknown and written into `source` first.
+  // The bigram graph of a pass over its own net, as edges_: the cells'
+  // word ids are looked up where unknown and written into `source` first.
   void BuildPassGraph(const CDictionary& bigramDictionary,
                       const CDictionary& coreDictionary, CDynamicArray* source,
                       double smoothing, const std::vector<double>* cellCosts);
-  // BuildBigramGraph, reading the cells' word ids when `cellIds`.
+  // The edges of BuildBigramGraph's graph into edges_, in its order,
+  // reading the cells' word ids when `cellIds`.
   void BuildGraph(const CDictionary& bigramDictionary,
                   const CDictionary& coreDictionary,
-                  const CDynamicArray& source, CDynamicArray* graph,
-                  double smoothing, const std::vector<double>* cellCosts,
-                  bool cellIds);
+                  const CDynamicArray& source, double smoothing,
+                  const std::vector<double>* cellCosts, bool cellIds);
   // bigramTable_->WordId(text); the answers for texts of one two-byte
   // character are remembered (most cells are one character).
   int BigramWordId(std::string_view text);
   // firstIds_ and secondIds_ of `cells` (nothing without a bigram table),
   // from their word ids when `cellIds`, else from their texts.
   void LookUpBigramIds(const std::vector<Cell>& cells, bool cellIds);
-  // Asks the bigram table to fetch the slot of every pair of ids the graph
-  // of `cells` will read (byEnd and endStarts as BuildGraph lists the
-  // words by end atom), so that the misses overlap instead of coming one
+  // Lists the edges of the graph of `cells` into edges_ (byEnd and
+  // endStarts as BuildGraph lists the words by end atom), in the graph's
+  // order, their pair counts into pairCounts_, or kProbePair when the
+  // table's filter lets the pair through: the slots of those pairs are
+  // fetched meanwhile, so that their misses overlap instead of coming one
   // edge at a time.
-  void PrefetchPairs(const std::vector<Cell>& cells,
-                     const std::vector<int>& byEnd,
-                     const std::vector<int>& endStarts) const;
+  void ListEdges(const CDictionary& bigramDictionary,
+                 const std::vector<Cell>& cells, const std::vector<int>& byEnd,
+                 const std::vector<int>& endStarts);
+  // The weight of an edge leaving cell a (`cell`) whose pair has
+  // logarithm `logP`: one expression, so the same bits wherever taken.
+  static double EdgeWeight(const Cell& cell, double logP,
+                           const std::vector<double>* cellCosts,
+                           std::size_t a) {
+    double weight = -logP;
+    if (cell.tag < 0) weight = cell.value - logP;
+    if (cellCosts != nullptr) weight += (*cellCosts)[a];
+    return weight;
+  }
   // -ln of the smoothed probability of a pair A, B seen `pairCount` times,
   // A of prior frequency `prior`: the same expression on the same values,
   // so the same bits, whether taken now or remembered (logMemo_).
   double EdgeLogP(double prior, int pairCount, double smoothing);
-  // Path search over graph_ into paths_ and resultCount.
+  // Path search over edges_ into paths_ and resultCount.
   void FindPaths();
   // Maps and composes every path found into the results.
   void ComposeResults();
@@ -174,16 +186,18 @@ class CSegment {
 
   // (row, col) of each cell of the last source net, in its order.
   std::vector<std::pair<unsigned, unsigned>> wordKeys_;
-  // The bigram graph of the last pass, kept so that its storage is reused
-  // from sentence to sentence.
-  CDynamicArray graph_{false};
   std::vector<double> prior_;  // BuildBigramGraph's working arrays
   std::vector<int> byEnd_;
   std::vector<int> endCounts_;
   std::vector<int> endStarts_;
-  // Per cell A: the logarithm of the probability of a pair A, B never
-  // seen, once unseenKnown_ marks it computed.
-  std::vector<double> unseenLogP_;
+  // The bigram graph of the last pass, column-first (by later word, then
+  // by earlier word), its storage reused from sentence to sentence; while
+  // it is built, each edge's pair count (or kProbePair) in pairCounts_.
+  std::vector<CNShortPath::Edge> edges_;
+  std::vector<int> pairCounts_;
+  // Per cell A: the weight of every edge A, B whose pair was never seen
+  // (it depends on A alone), once unseenKnown_ marks it computed.
+  std::vector<double> unseenWeight_;
   std::vector<std::uint8_t> unseenKnown_;
   // Logarithms taken by EdgeLogP for memoSmoothing_, one slot per hash of
   // (prior, pair count), the latest kept: most edges of a text join the
@@ -208,7 +222,7 @@ class CSegment {
   // second, its id in bigramTable_ once asked, else kUnknownWordId; empty
   // until the first such text after set_bigramTable.
   std::vector<int> charIds_;
-  CNShortPath search_{graph_};  // over graph_, its storage reused
+  CNShortPath search_{1u};  // over edges_, its storage reused
   std::vector<std::vector<int>> paths_;
   std::vector<int> pathCells_;  // the path being composed, as cell indices
   // Texts of the path being composed, views of the atoms.

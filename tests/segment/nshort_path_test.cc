@@ -186,6 +186,67 @@ TEST(NShortPathTest, ANaNWeightKeepsTheListOrder) {
   }
 }
 
+// The paths of the last search, without their -1 terminators.
+std::vector<Path> Collected(CNShortPath* search) {
+  std::vector<std::vector<int>> buffers;
+  int n = -1;
+  search->CollectPaths(&buffers, &n);
+  std::vector<Path> out;
+  for (int i = 0; i < n; ++i) {
+    Path path;
+    for (std::size_t j = 0; j < buffers[i].size() && buffers[i][j] != -1; ++j) {
+      path.push_back(buffers[i][j]);
+    }
+    out.push_back(path);
+  }
+  return out;
+}
+
+// A graph given as a list of edges is searched as the same graph in a
+// column-first array: weights, ties, order, a NaN's fallback to the general
+// search, and one object reused across graphs of different sizes.
+TEST(NShortPathTest, SearchEdgesAgreesWithTheArraysSearch) {
+  std::mt19937 random(20261218);
+  const double nan = std::nan("");
+  for (const unsigned ranks : {1u, 2u}) {
+    CNShortPath listed(ranks);
+    listed.SearchEdges({}, 1);
+    EXPECT_EQ(Collected(&listed), (std::vector<Path>{{0, 1}}));
+    for (int round = 0; round < 400; ++round) {
+      const int vertexCount = 2 + static_cast<int>(random() % 9);
+      std::vector<CNShortPath::Edge> edges;
+      std::vector<Edge> cells;
+      for (int v = 1; v < vertexCount; ++v) {
+        for (int u = 0; u < v; ++u) {
+          if (random() % 3 == 0 && u + 1 != v) continue;
+          const double weight = round % 10 == 0 && random() % 4 == 0
+                                    ? nan
+                                    : 0.25 * static_cast<int>(random() % 9);
+          edges.push_back({static_cast<unsigned>(u),
+                           static_cast<unsigned>(v), weight});
+          cells.push_back({u, v, weight});
+        }
+      }
+      const CDynamicArray graph = Graph(cells);
+      CNShortPath search(graph, ranks);
+      search.Search();
+      listed.SearchEdges(edges, static_cast<unsigned>(vertexCount));
+      ASSERT_EQ(listed.vertexCount(), search.vertexCount());
+      for (int v = 1; v < vertexCount; ++v) {
+        for (unsigned k = 0; k < ranks; ++k) {
+          const double want = search.BestWeight(v, k);
+          const double got = listed.BestWeight(v, k);
+          ASSERT_TRUE(want == got || (std::isnan(want) && std::isnan(got)))
+              << "round " << round << " vertex " << v << " rank " << k;
+        }
+        ASSERT_EQ(listed.RankedCount(v), search.RankedCount(v));
+      }
+      ASSERT_EQ(Collected(&listed), Collected(&search))
+          << "round " << round << " ranks " << ranks;
+    }
+  }
+}
+
 // ---- Differential test against a brute-force enumeration ----
 
 struct BruteForce {
