@@ -28,6 +28,19 @@ CDynamicArray Graph(const std::vector<Edge>& edges) {
   return graph;
 }
 
+// The first n path buffers without their -1 terminators.
+std::vector<Path> Trimmed(const std::vector<std::vector<int>>& buffers, int n) {
+  std::vector<Path> out;
+  for (int i = 0; i < n; ++i) {
+    Path path;
+    for (std::size_t j = 0; j < buffers[i].size() && buffers[i][j] != -1; ++j) {
+      path.push_back(buffers[i][j]);
+    }
+    out.push_back(path);
+  }
+  return out;
+}
+
 // Runs the search and returns the paths (without their -1 terminators).
 std::vector<Path> Paths(const CDynamicArray& graph, unsigned ranks = 1,
                         int* count = nullptr) {
@@ -38,17 +51,9 @@ std::vector<Path> Paths(const CDynamicArray& graph, unsigned ranks = 1,
   EXPECT_TRUE(search.CollectPaths(&buffers, &n));
   if (count != nullptr) *count = n;
   EXPECT_EQ(buffers.size(), static_cast<std::size_t>(kMaxPaths));
-  std::vector<Path> out;
-  for (int i = 0; i < n; ++i) {
-    Path path;
-    for (std::size_t j = 0; j < buffers[i].size() && buffers[i][j] != -1; ++j) {
-      path.push_back(buffers[i][j]);
-    }
-    out.push_back(path);
-  }
   // Buffers past the last path stay empty.
   for (int i = std::max(n, 0); i < kMaxPaths; ++i) EXPECT_EQ(buffers[i][0], -1);
-  return out;
+  return Trimmed(buffers, n);
 }
 
 TEST(QueueTest, KeepsAscendingWeightsWithTheNewestFirstAmongEquals) {
@@ -191,15 +196,7 @@ std::vector<Path> Collected(CNShortPath* search) {
   std::vector<std::vector<int>> buffers;
   int n = -1;
   search->CollectPaths(&buffers, &n);
-  std::vector<Path> out;
-  for (int i = 0; i < n; ++i) {
-    Path path;
-    for (std::size_t j = 0; j < buffers[i].size() && buffers[i][j] != -1; ++j) {
-      path.push_back(buffers[i][j]);
-    }
-    out.push_back(path);
-  }
-  return out;
+  return Trimmed(buffers, n);
 }
 
 // A graph given as a list of edges is searched as the same graph in a
